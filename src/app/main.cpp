@@ -1,0 +1,51 @@
+// Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
+
+#include "core/AppSettings_zv.h"
+#include "core/Core_zv.h"
+#include "ui/GuiMessageSink.h"
+#include "ui/MainFrm.h"
+#include "ui/SplashFrm.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    // One copy per user: a second one ends at once, before any window exists.
+    if (!TzvCore::AcquireSingleInstance()) return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zevo"));
+    QApplication::setApplicationVersion(TzvCore::Instance().Version());
+    QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallGuiMessageSink();
+
+    QPointer<TzvSplashForm> splash;
+    std::unique_ptr<TzvMainForm> mainForm;
+
+    TzvCoreHooks hooks;
+    hooks.ShowSplash = [&] {
+        splash = new TzvSplashForm;
+        splash->show();
+        splash->repaint();
+    };
+    hooks.CreateSingletons = {
+        [] { TzvAppSettings::Instance(); },
+    };
+    hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
+    hooks.ShowMainWindow = [&] {
+        mainForm->show();
+        if (splash) splash->CloseAtNextTick();
+    };
+    hooks.FreeMainWindow = [&] {
+        if (splash) splash->close();
+        mainForm.reset();
+    };
+
+    // Ending the session closes the program as closing its window does, so settings are saved.
+    TzvCore::InstallEndSessionHandler([&] {
+        if (mainForm) mainForm->close();
+    });
+    return TzvCore::Instance().Run(hooks);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The settings store: reads and writes an object's persisted Q_PROPERTYs under a section of the
+// settings file (an INI file; a section is a group, a subkey a nested group).
+//
+// Persisted properties: readable, writable and STORED properties declared below QObject.
+//   int, uint, char, short, QChar, colour (int)  -> integer value
+//   enumeration (Q_ENUM), bool                   -> member name ("ivMinimized", "True")
+//   double, QDateTime                            -> 8-byte IEEE double, binary
+//   QString, QVariant                            -> string
+//   flags (Q_FLAG, a set)                        -> group of 0/1 values, one per member
+//   QByteArray                                   -> binary
+//   TzvCollection*                               -> group with "Count" and groups "Item0".."ItemN"
+//   other QObject*                               -> group with that object's properties
+//   qint64, quint64 and anything else            -> not stored
+// Object and collection properties need only be readable: they are read into the object in place.
+//
+// Thread: the calling thread; several threads may use the store at once (each opens the file).
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+/// A collection of persisted objects. Subclasses create items of their own kind.
+class TzvCollection : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual int Count() const = 0;
+    virtual QObject* Item(int index) const = 0;
+    /// Appends a new item with default values and returns it.
+    virtual QObject* AddItem() = 0;
+};
+
+/// Opens the settings file (INI). Each call gives an independent object.
+std::unique_ptr<QSettings> OpenSettings();
+
+/// The key path shown in errors: "HKEY_CURRENT_USER\Software\Zevo[\section]".
+QString SettingsKeyPath(const QString& section);
+
+/// Reads the persisted properties of object from section; false (and nothing changed) when the
+/// section does not exist or the file cannot be read (a log line says why).
+bool LoadObjectSettings(QObject* object, const QString& section);
+/// Writes every persisted property of object into section, in one go.
+/// Throws EZevoError "Cannot create key '%s'." when the file cannot be written.
+void SaveObjectSettings(QObject* object, const QString& section);
+
+/// True when the group path ("A" or "A/B") exists in settings.
+bool SettingsGroupExists(QSettings& settings, const QString& path);
