@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <mutex>
@@ -16,6 +17,7 @@ TestHome::TestHome() {
         saved_[i] = qgetenv(kVariables[i]);
         const QString path = base + u'/' + QLatin1String(kVariables[i]);
         QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(kVariables[i], path.toLocal8Bit());
     }
 }
