@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -230,7 +231,16 @@ bool LoadObjectSettings(QObject* object, const QString& section) {
     return true;
 }
 
+namespace {
+std::atomic<bool> gSavingEnabled{true};
+} // namespace
+
+void SetSettingsSaving(bool enabled) { gSavingEnabled = enabled; }
+
+bool SettingsSavingEnabled() { return gSavingEnabled; }
+
 void SaveObjectSettings(QObject* object, const QString& section) {
+    if (!gSavingEnabled) return;
     auto s = OpenSettings();
     if (!section.isEmpty()) s->beginGroup(section);
     WriteProperties(*s, object);

@@ -41,9 +41,15 @@ QString SettingsKeyPath(const QString& section);
 /// Reads the persisted properties of object from section; false (and nothing changed) when the
 /// section does not exist or the file cannot be read (a log line says why).
 bool LoadObjectSettings(QObject* object, const QString& section);
-/// Writes every persisted property of object into section, in one go.
+/// Writes every persisted property of object into section, in one go. Does nothing while
+/// saving is switched off (SetSettingsSaving).
 /// Throws EZevoError "Cannot create key '%s'." when the file cannot be written.
 void SaveObjectSettings(QObject* object, const QString& section);
+
+/// Switches saving of object settings on (the default) or off for the whole process. Programs
+/// that read the user's settings but must never change them (ZevoTool) switch it off first.
+void SetSettingsSaving(bool enabled);
+bool SettingsSavingEnabled();
 
 /// True when the group path ("A" or "A/B") exists in settings.
 bool SettingsGroupExists(QSettings& settings, const QString& path);

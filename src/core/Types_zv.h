@@ -41,6 +41,41 @@ enum TzvFileType {
 Q_DECLARE_FLAGS(TzvFileTypes, TzvFileType)
 Q_FLAG_NS(TzvFileTypes)
 
+// The player's display settings, read by the player panel, the peak-level displays, the tray
+// icon and the desk band.
+
+/// What the player panel's analyzer shows.
+enum TzvGraphicDisplay { gdNone, gdSpectrum, gdVUMeter };
+Q_ENUM_NS(TzvGraphicDisplay)
+
+/// Which time the player panel shows.
+enum TzvTimeDisplay { tdTotalTime, tdPlayedTime, tdRemainingTime };
+Q_ENUM_NS(TzvTimeDisplay)
+
+enum TzvBarColor { bcDefault, bcBlueish, bcReddish, bcGreenish, bcBlue, bcRed, bcGreen };
+Q_ENUM_NS(TzvBarColor)
+
+enum TzvBarWidth { bwOne, bwTwo, bwThree };
+Q_ENUM_NS(TzvBarWidth)
+
+enum TzvBarSpace { bspNone, bspOne };
+Q_ENUM_NS(TzvBarSpace)
+
+enum TzvSpectrumMode { smDefault, smFire, smCeiling, smKitt, smDynaColor };
+Q_ENUM_NS(TzvSpectrumMode)
+
+enum TzvPeakHoldTime { phShort, phShorter, phNormal, phLonger, phLong };
+Q_ENUM_NS(TzvPeakHoldTime)
+
+enum TzvPeakFallOff { pfoFast, pfoHigher, pfoNormal, pfoLower, pfoSlow };
+Q_ENUM_NS(TzvPeakFallOff)
+
+enum TzvRefreshRate { rrFast, rrHigher, rrNormal, rrLower, rrSlow };
+Q_ENUM_NS(TzvRefreshRate)
+
+enum TzvLevelFallOff { lfoFast, lfoHigher, lfoNormal, lfoLower, lfoSlow };
+Q_ENUM_NS(TzvLevelFallOff)
+
 } // namespace zv
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(zv::TzvFileTypes)
