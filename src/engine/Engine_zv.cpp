@@ -34,6 +34,8 @@ TzvEngine::TzvEngine() : channels_(std::make_unique<TzvChannels>()) {
     SetSection(QStringLiteral("Engine"));
     SetStoresSettings(true);
     RegisterStreamEngines();
+    // Loader threads fill the playing track: it must come into being here, on this thread.
+    TzvPlayingTrack::Instance();
     BuildDeviceList();
     audio::SetConfig(audio::kConfigBuffer, bufferLength_);
     audio::SetConfig(audio::kConfigNetBuffer, netBuffer_);

@@ -1,0 +1,166 @@
+#include "engine/Player_zv.h"
+
+#include "core/Singletons_zv.h"
+#include "engine/Engine_zv.h"
+#include "engine/PlayingTrack_zv.h"
+#include "library/PublicDM.h"
+#include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
+
+namespace {
+
+TzvTrackList* List(const char* name) {
+    return TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(name));
+}
+
+/// A free-standing copy of record.
+std::unique_ptr<TzvTrack> CopyOf(const TzvTrack& record) {
+    auto copy = std::make_unique<TzvTrack>();
+    copy->Assign(record);
+    return copy;
+}
+
+} // namespace
+
+TzvPlayer::TzvPlayer() {
+    SetSection(QStringLiteral("Player"));
+    SetStoresSettings(true);
+}
+
+TzvPlayer& TzvPlayer::Instance() { return TzvSingleton<TzvPlayer>::Instance(); }
+
+TzvPlayer* TzvPlayer::Existing() { return TzvSingleton<TzvPlayer>::Existing(); }
+
+// ---- Transport.
+
+void TzvPlayer::Play() {
+    TzvEngine& engine = TzvEngine::Instance();
+    if (engine.HasState(esLoading)) return; // pressing play again never starts a second load
+    if (engine.HasState(esHasChannel))
+        engine.Play();
+    else
+        PlayTrack(*NextTrack(true));
+}
+
+void TzvPlayer::Pause() { TzvEngine::Instance().PauseToggle(); }
+
+void TzvPlayer::PlayPause() {
+    if (TzvEngine::Instance().HasState(esPlaying))
+        Pause();
+    else
+        Play();
+}
+
+void TzvPlayer::Stop() { TzvEngine::Instance().Stop(); }
+
+void TzvPlayer::Next() { PlayTrack(*NextTrack(true)); }
+
+void TzvPlayer::Previous() {
+    TzvTrackList* history = List("History");
+    if (!history) return;
+    std::unique_ptr<TzvTrack> track;
+    {
+        TzvListReadGuard guard(*history);
+        if (TzvTrack* first = history->Get(0)) track = CopyOf(*first);
+    }
+    if (!track) return;
+    goingBack_ = true;
+    PlayTrack(*track);
+}
+
+void TzvPlayer::StopAfterCurrent() { TzvEngine::Instance().ToggleStopAfterCurrent(); }
+
+void TzvPlayer::Mute() { TzvEngine::Instance().ToggleMute(); }
+
+void TzvPlayer::Reset() { TzvEngine::Instance().Close(); }
+
+void TzvPlayer::PlayFile(const QString& path) { PlayTrack(*TrackForFile(path)); }
+
+void TzvPlayer::PlayTrack(const TzvTrack& track) { TzvEngine::Instance().LoadTrack(track, 0, false); }
+
+void TzvPlayer::PlayNextOverlapped() { TzvEngine::Instance().LoadOverlapped(*NextTrack(false)); }
+
+// ---- Engine properties.
+
+int TzvPlayer::Volume() const { return TzvEngine::Instance().Volume(); }
+void TzvPlayer::SetVolume(int volume) { TzvEngine::Instance().SetVolume(volume); }
+int TzvPlayer::Position() const { return TzvEngine::Instance().Position(); }
+void TzvPlayer::SetPosition(int seconds) { TzvEngine::Instance().Seek(seconds); }
+int TzvPlayer::Speed() const { return TzvEngine::Instance().Speed(); }
+void TzvPlayer::SetSpeed(int percent) { TzvEngine::Instance().SetSpeed(percent); }
+bool TzvPlayer::BackWards() const { return TzvEngine::Instance().BackWards(); }
+void TzvPlayer::SetBackWards(bool on) { TzvEngine::Instance().SetBackWards(on); }
+quint32 TzvPlayer::EngineState() const { return TzvEngine::Instance().State(); }
+quint32 TzvPlayer::Levels() const { return TzvEngine::Instance().GetLevel(); }
+TzvDisplayData::Spectrum TzvPlayer::FFTData() const { return TzvEngine::Instance().GetFFT(); }
+
+// ---- Next track.
+
+std::unique_ptr<TzvTrack> TzvPlayer::NextTrack(bool userRequest) {
+    // Until the next-track provider takes over: the queue in its order, then the library in
+    // list order after the playing track.
+    if (TzvTrackList* queue = List("Queue")) {
+        TzvListWriteGuard guard(*queue);
+        if (TzvTrack* first = queue->Get(0)) {
+            auto track = CopyOf(*first);
+            queue->Delete(0);
+            return track;
+        }
+    }
+    if (TzvTrackList* library = List("Database")) {
+        TzvListReadGuard guard(*library);
+        const int count = library->Count();
+        if (count > 0) {
+            const TzvTrack* playing = library->FindByFileName(TzvPlayingTrack::Instance().FileName());
+            int row = playing ? library->IndexOf(playing) + 1 : 0;
+            if (row >= count && userRequest) row = 0;
+            if (row < count) return CopyOf(*library->Get(row));
+        }
+    }
+    return std::make_unique<TzvTrack>();
+}
+
+std::unique_ptr<TzvTrack> TzvPlayer::TrackForFile(const QString& path) {
+    auto track = std::make_unique<TzvTrack>();
+    track->SetFileName(path);
+    return track;
+}
+
+// ---- Messages.
+
+void TzvPlayer::WndProc(TzvMessage& msg) {
+    switch (msg.Msg) {
+    case ZM_CHANNELCREATED:
+        channel_ = zv::audio::ChannelHandle(msg.wParam);
+        UpdateHistory();
+        break;
+    case ZM_CHANNELENDED:
+        if (channel_ == 0 || zv::audio::ChannelHandle(msg.wParam) != channel_) break;
+        if (TzvEngine::Instance().HasState(esStopAfterCurrent))
+            Stop();
+        else
+            PlayTrack(*NextTrack(false));
+        break;
+    default: TZevoObject::WndProc(msg); break;
+    }
+}
+
+void TzvPlayer::UpdateHistory() {
+    TzvTrackList* history = List("History");
+    if (history) {
+        if (goingBack_) {
+            history->Delete(0);
+        } else {
+            history->Insert(0, TzvPlayingTrack::Instance().TrackCopy());
+        }
+    }
+    goingBack_ = false;
+}
+
+void TzvPlayer::ConnectLibrary() {
+    TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
+    hooks.Play = [](const TzvTrack& track) { TzvPlayer::Instance().PlayTrack(track); };
+    hooks.PlayingFileName = [] { return TzvPlayingTrack::Instance().FileName(); };
+    hooks.RefreshPlayingTrack = [](const TzvTrack& record) { TzvPlayingTrack::Instance().UpdateFromRecord(record); };
+    TzvPublicDataModule::SetHooks(std::move(hooks));
+}
