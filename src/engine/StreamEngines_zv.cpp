@@ -68,6 +68,7 @@ void TzvCustomStreamEngine::FreeChannel() {
     audio::ChannelFree(channel_);
     channel_ = 0;
     endSync_ = 0;
+    started_ = false;
 }
 
 void TzvCustomStreamEngine::ReadInfo() {
@@ -131,7 +132,10 @@ bool TzvCustomStreamEngine::LoadForInfo(const QString&) { return false; }
 
 void TzvCustomStreamEngine::Play() {
     if (channel_ == 0) return;
-    audio::ChannelPlay(channel_, true);
+    // A channel that never played stands at its beginning with its pre-buffer filled; a
+    // restart would throw that buffer away and delay the first sample.
+    audio::ChannelPlay(channel_, started_);
+    started_ = true;
     SendToAll(ZM_CHANNELSTARTED, WPARAM(channel_));
 }
 
@@ -168,7 +172,10 @@ void TzvCustomStreamEngine::FadeIn() {
 }
 
 bool TzvCustomStreamEngine::IsPlaying() const {
-    return channel_ != 0 && audio::ChannelIsActive(channel_) == audio::kActivePlaying;
+    if (channel_ == 0) return false;
+    // Stalled is playing while it waits for data.
+    const uint32_t active = audio::ChannelIsActive(channel_);
+    return active == audio::kActivePlaying || active == audio::kActiveStalled;
 }
 
 void TzvCustomStreamEngine::Shutdown() {

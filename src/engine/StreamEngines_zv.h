@@ -53,6 +53,7 @@ public:
     virtual void Silence();
     virtual void FadeOut();
     virtual void FadeIn();
+    /// The channel plays (or waits for data while playing).
     virtual bool IsPlaying() const;
     /// True for the radio stream engine (its failures do not go into the status text).
     virtual bool IsRadio() const { return false; }
@@ -99,6 +100,7 @@ protected:
     TzvStreamInfo info_;
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<TzvTrack> track_;
+    bool started_ = false; ///< Play ran since the channel was made
     int lastError_ = 0; ///< audio-layer error of the failed CreateChannel
 };
 
