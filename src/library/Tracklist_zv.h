@@ -44,6 +44,9 @@ public:
     virtual ~IzvTrackListView() = default;
     /// The records of the rows that pass the grid's filter, in displayed order.
     virtual std::vector<TzvTrack*> FilteredTracks() const = 0;
+    /// The list changed: kind 1 with the changed record's index, kind 2 with -1.
+    /// Thread: main (called from the public data module's message handler).
+    virtual void ListChanged(int kind, int index) = 0;
 };
 
 class TzvTrackList : public IzvChangeReporter {
