@@ -8,7 +8,11 @@
 #include "library/Tracklist_zv.h"
 
 #include <QObject>
+#include <ostream>
 #include <vector>
+
+/// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 /// Registers itself with the dispatcher and records every message it receives.
 class MessageProbe : public QObject {
