@@ -83,11 +83,24 @@ void TzvStreamFormats::RegisterEngine(TzvEngineKind kind, TzvStreamEngineFactory
     factories_[int(kind)].store(factory, std::memory_order_release);
 }
 
+QStringView StreamKeyView(QStringView fileName, bool* isScheme) {
+    for (qsizetype colon = fileName.indexOf(u':'); colon >= 0; colon = fileName.indexOf(u':', colon + 1)) {
+        if (fileName.sliced(colon).startsWith(u"://")) {
+            if (isScheme) *isScheme = true;
+            return fileName.first(colon);
+        }
+    }
+    if (isScheme) *isScheme = false;
+    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
+        const char16_t c = fileName[i].unicode();
+        if (c == u'.') return fileName.sliced(i);
+        if (c == u'/' || c == u'\\') break;
+    }
+    return {};
+}
+
 QString StreamKeyOf(const QString& fileName) {
-    const qsizetype scheme = fileName.indexOf(QLatin1String("://"));
-    if (scheme >= 0) return fileName.left(scheme).toLower();
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot <= slash) return {};
-    return fileName.mid(dot);
+    bool scheme = false;
+    const QStringView key = StreamKeyView(fileName, &scheme);
+    return scheme ? key.toString().toLower() : key.toString();
 }

@@ -232,17 +232,21 @@ void TzvTrack::StoreFileName(const QString& value) {
     }
 }
 
-void TzvTrack::ComputeFileExt() {
-    const QString key = StreamKeyOf(fileName_);
-    // Share the table's text when it is the same, so a large list holds one copy of ".mp3".
+const TzvStreamFormat* TzvTrack::ComputeFileExt() {
+    bool scheme = false;
+    const QStringView key = StreamKeyView(fileName_, &scheme);
     const TzvStreamFormat* format = TzvStreamFormats::Instance().Lookup(key);
-    fileExt_ = (format && format->Key == key) ? format->Key : key;
+    // Share the table's text when it is the same, so a large list holds one copy of ".mp3".
+    if (format && format->Key == key)
+        fileExt_ = format->Key;
+    else
+        fileExt_ = scheme ? key.toString().toLower() : key.toString();
+    return format;
 }
 
 void TzvTrack::UpdateFormat() {
     OwnerBracket bracket(owner_);
-    ComputeFileExt();
-    const TzvStreamFormat* format = TzvStreamFormats::Instance().Lookup(fileExt_);
+    const TzvStreamFormat* format = ComputeFileExt();
     if (format) {
         if (format_ == format->Name)
             format_ = format->Name; // the same text; share the table's copy

@@ -20,6 +20,7 @@
 #include <initializer_list>
 
 class TzvTrackList;
+struct TzvStreamFormat;
 
 /// The states of a record; bit n of the state word is state n.
 enum TzvTrackState : quint8 {
@@ -241,7 +242,7 @@ private:
     void SetValue(T TzvTrack::*field, T value, bool tagChange);
     /// Stores a new file name and keeps the owner's file-name index current.
     void StoreFileName(const QString& value);
-    void ComputeFileExt();
+    const TzvStreamFormat* ComputeFileExt();
 
     QString album_;
     QString artist_;

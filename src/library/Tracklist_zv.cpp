@@ -17,25 +17,6 @@ namespace {
 const QString kModule = QStringLiteral("TzvTrackList");
 }
 
-std::size_t FoldedNameHash(QStringView name) {
-    // FNV-1a over the case-folded code points; QString::compare(..., Qt::CaseInsensitive)
-    // folds the same way, so equal names (without regard to case) hash alike.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name[i].unicode();
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z') c += 32;
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
-            c = QChar::toCaseFolded(c);
-        }
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return std::size_t(hash);
-}
-
 TzvTrackList::TzvTrackList() = default;
 
 TzvTrackList::~TzvTrackList() {
@@ -169,16 +150,13 @@ TzvTrack* TzvTrackList::Get(int index) const {
 
 TzvTrack* TzvTrackList::FindByFileName(const QString& name) const {
     TzvReadGuard guard(lock_);
-    auto [first, last] = nameIndex_.equal_range(FoldedNameHash(name));
     TzvTrack* best = nullptr;
     int bestIndex = INT_MAX;
-    int matches = 0;
-    for (auto it = first; it != last; ++it) {
-        TzvTrack* track = it->second;
-        if (track->fileName_.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (++matches == 1) {
+    nameIndex_.ForEach(FoldedNameHash(name), [&](TzvTrack* track) {
+        if (track->fileName_.compare(name, Qt::CaseInsensitive) != 0) return;
+        if (!best) {
             best = track;
-            continue;
+            return;
         }
         // Several records carry the name (lists that allow doubles): the first in list order.
         if (bestIndex == INT_MAX) bestIndex = IndexOfLocked(best);
@@ -187,7 +165,7 @@ TzvTrack* TzvTrackList::FindByFileName(const QString& name) const {
             best = track;
             bestIndex = index;
         }
-    }
+    });
     return best;
 }
 
@@ -213,19 +191,16 @@ void TzvTrackList::Renumber() const {
 
 // ---- Changing.
 
-void TzvTrackList::IndexInsert(TzvTrack* track) {
-    track->nameKey_ = FoldedNameHash(track->fileName_);
-    nameIndex_.emplace(track->nameKey_, track);
+void TzvTrackList::IndexInsert(TzvTrack* track) { IndexInsert(track, FoldedNameHash(track->fileName_)); }
+
+void TzvTrackList::IndexInsert(TzvTrack* track, std::size_t key) {
+    track->nameKey_ = key;
+    nameIndex_.Insert(key, track);
     track->indexed_ = true;
 }
 
 void TzvTrackList::IndexErase(TzvTrack* track) {
-    auto [first, last] = nameIndex_.equal_range(track->nameKey_);
-    for (auto it = first; it != last; ++it)
-        if (it->second == track) {
-            nameIndex_.erase(it);
-            break;
-        }
+    nameIndex_.Erase(track->nameKey_, track);
     track->indexed_ = false;
 }
 
@@ -340,7 +315,7 @@ void TzvTrackList::Clear() {
     playPool_.clear();
     ratedPool_.clear();
     changedTrack_ = nullptr;
-    nameIndex_.clear();
+    nameIndex_.Clear();
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         (*it)->indexed_ = false;
         delete *it;
@@ -443,6 +418,18 @@ void TzvTrackList::SaveToFile() {
 void TzvTrackList::ReadFromStream(QByteArrayView data) { TzvTrackListFile::Read(*this, data); }
 
 void TzvTrackList::WriteToStream(QByteArray& out) const { TzvTrackListFile::Write(*this, out); }
+
+void TzvTrackList::LoadWith(const std::function<void()>& fill) {
+    TzvListWriteGuard bracket(*this);
+    const bool was = loading_.exchange(true);
+    try {
+        fill();
+    } catch (...) {
+        loading_ = was;
+        throw;
+    }
+    loading_ = was;
+}
 
 // ---- Queries.
 
