@@ -24,9 +24,9 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kAdded = 10000;
 
-const char* const kWords[] = {"love",  "night", "dream", "fire", "heart", "road",   "city",  "light",
-                              "blue",  "river", "song",  "dance", "rain",  "summer", "shadow", "gold",
-                              "silver", "moon", "star",  "Café",  "Ärger", "wind",   "ocean", "glass"};
+const char* const kWords[] = {"love",   "night", "dream", "fire",  "heart", "road",   "city",   "light",
+                              "blue",   "river", "song",  "dance", "rain",  "summer", "shadow", "gold",
+                              "silver", "moon",  "star",  "Café",  "Ärger", "wind",   "ocean",  "glass"};
 
 QString Phrase(QRandomGenerator& random, int minLength, int maxLength) {
     const int length = random.bounded(minLength, maxLength + 1);
@@ -47,7 +47,8 @@ QString Path(QRandomGenerator& random, int i) {
                        .arg(i % 20 + 1, 2, 10, QLatin1Char('0'));
     const int target = random.bounded(60, 101) - 4;
     path += QStringLiteral("%1 ").arg(i);
-    while (path.size() < target) path += QChar(u'a' + random.bounded(26));
+    while (path.size() < target)
+        path += QChar(u'a' + random.bounded(26));
     return path.left(target) + QStringLiteral(".mp3");
 }
 
@@ -151,7 +152,8 @@ void BM_SaveToFile(benchmark::State& state) {
     list.LoadFromFile();
     const QString target = f.dir.path() + QStringLiteral("/Saved.zvd");
     list.SetFileName(target);
-    for (auto _ : state) list.SaveToFile();
+    for (auto _ : state)
+        list.SaveToFile();
     state.counters["file_MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -166,13 +168,15 @@ void BM_AddTracksToUniqueList(benchmark::State& state) {
     TzvTrackList source;
     Fill(source, kAdded, kRecords, 2);
     std::vector<TzvTrack*> records;
-    for (int i = 0; i < source.Count(); ++i) records.push_back(source.Get(i));
+    for (int i = 0; i < source.Count(); ++i)
+        records.push_back(source.Get(i));
     for (auto _ : state) {
         library.AddTracks(records);
         state.PauseTiming();
         if (library.Count() != kRecords + kAdded) state.SkipWithError("wrong count");
         std::vector<TzvTrack*> added;
-        for (int i = kRecords; i < library.Count(); ++i) added.push_back(library.Get(i));
+        for (int i = kRecords; i < library.Count(); ++i)
+            added.push_back(library.Get(i));
         library.RemoveTracks(added);
         state.ResumeTiming();
     }
@@ -188,14 +192,16 @@ void BM_AddFilesToDatabase(benchmark::State& state) {
     TzvTrackList* library = dm.ListByName(QStringLiteral("Database"));
     QRandomGenerator random(3);
     QStringList names;
-    for (int i = 0; i < kAdded; ++i) names << Path(random, kRecords + i);
+    for (int i = 0; i < kAdded; ++i)
+        names << Path(random, kRecords + i);
     const QString text = names.join(u'\n');
     for (auto _ : state) {
         dm.AddFiles(text, library, false);
         state.PauseTiming();
         if (library->Count() != kRecords + kAdded) state.SkipWithError("wrong count");
         std::vector<TzvTrack*> added;
-        for (int i = kRecords; i < library->Count(); ++i) added.push_back(library->Get(i));
+        for (int i = kRecords; i < library->Count(); ++i)
+            added.push_back(library->Get(i));
         library->RemoveTracks(added);
         QCoreApplication::processEvents();
         state.ResumeTiming();

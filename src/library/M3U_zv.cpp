@@ -35,7 +35,9 @@ void ExportM3U(const QString& path, const std::vector<TzvTrack*>& records) {
     QString text = QStringLiteral("#EXTM3U\r\n");
     for (const TzvTrack* track : records) {
         if (!track) continue;
-        text += QStringLiteral("#EXTINF:%1,%2 - %3\r\n").arg(track->Duration()).arg(track->Artist(), track->Title());
+        text += QStringLiteral("#EXTINF:%1,%2 - %3\r\n")
+                    .arg(track->Duration())
+                    .arg(track->Artist(), track->Title());
         text += track->FileName() + QLatin1String("\r\n");
     }
     QSaveFile file(path);
@@ -57,9 +59,11 @@ void AppendPlayHistoryLine(const QString& path, const TzvTrack& track) {
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(u't');
     const QString line = locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-                         now.time().toString(timeFormat.trimmed()) + QLatin1String("  ") + PlayingTrackText(track) +
-                         QLatin1String("\r\n");
+                         now.time().toString(timeFormat.trimmed()) + QLatin1String("  ") +
+                         PlayingTrackText(track) + QLatin1String("\r\n");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(ToCodePage(line)) < 0 || !file.flush())
-        throw EInOutError(QStringLiteral("Cannot write the play history %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(ToCodePage(line)) < 0 ||
+        !file.flush())
+        throw EInOutError(
+            QStringLiteral("Cannot write the play history %1: %2").arg(path, file.errorString()));
 }

@@ -22,8 +22,7 @@ public:
     /// Removes track from under key; nothing when it is not there.
     void Erase(std::size_t key, TzvTrack* track);
     /// Calls visit(track) for every record under key.
-    template <class Visit>
-    void ForEach(std::size_t key, Visit visit) const {
+    template <class Visit> void ForEach(std::size_t key, Visit visit) const {
         if (slots_.empty()) return;
         for (std::size_t i = key & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];

@@ -71,17 +71,26 @@ TzvPublicDataModule::TzvPublicDataModule() {
 
 TzvPublicDataModule::~TzvPublicDataModule() {
     Unregister(this);
-    while (!lists_.empty()) lists_.pop_back();
+    while (!lists_.empty())
+        lists_.pop_back();
     TzvLog::Close();
 }
 
-TzvPublicDataModule& TzvPublicDataModule::Instance() { return TzvSingleton<TzvPublicDataModule>::Instance(); }
+TzvPublicDataModule& TzvPublicDataModule::Instance() {
+    return TzvSingleton<TzvPublicDataModule>::Instance();
+}
 
-TzvPublicDataModule* TzvPublicDataModule::Existing() { return TzvSingleton<TzvPublicDataModule>::Existing(); }
+TzvPublicDataModule* TzvPublicDataModule::Existing() {
+    return TzvSingleton<TzvPublicDataModule>::Existing();
+}
 
-void TzvPublicDataModule::SetHooks(TzvLibraryHooks hooks) { gHooks = std::move(hooks); }
+void TzvPublicDataModule::SetHooks(TzvLibraryHooks hooks) {
+    gHooks = std::move(hooks);
+}
 
-const TzvLibraryHooks& TzvPublicDataModule::Hooks() { return gHooks; }
+const TzvLibraryHooks& TzvPublicDataModule::Hooks() {
+    return gHooks;
+}
 
 // ---- Lists.
 
@@ -93,7 +102,8 @@ TzvTrackList* TzvPublicDataModule::ListByName(const QString& name) const {
 
 std::vector<TzvTrackList*> TzvPublicDataModule::Lists() const {
     std::vector<TzvTrackList*> result;
-    for (const auto& list : lists_) result.push_back(list.get());
+    for (const auto& list : lists_)
+        result.push_back(list.get());
     return result;
 }
 
@@ -117,7 +127,9 @@ void TzvPublicDataModule::LoadStoredLists() {
     loaded_ = true;
 }
 
-bool TzvPublicDataModule::ListsLoaded() const { return gHooks.ListsLoaded ? gHooks.ListsLoaded() : loaded_; }
+bool TzvPublicDataModule::ListsLoaded() const {
+    return gHooks.ListsLoaded ? gHooks.ListsLoaded() : loaded_;
+}
 
 void TzvPublicDataModule::WaitForLists() {
     while (!ListsLoaded()) {
@@ -132,7 +144,8 @@ void TzvPublicDataModule::WaitForLists() {
 // ---- Adding files.
 
 void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
-    if (QThread::currentThread() != thread()) WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
+    if (QThread::currentThread() != thread())
+        WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
     const QString status = QStringLiteral("Adding files from the Explorer...");
     SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     WaitForLists();
@@ -165,7 +178,8 @@ void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bo
     }
     if (target) {
         std::vector<TzvTrack*> records;
-        for (int i = 0; i < scratch.Count(); ++i) records.push_back(scratch.Get(i));
+        for (int i = 0; i < scratch.Count(); ++i)
+            records.push_back(scratch.Get(i));
         target->AddTracks(records);
         const QString name = target->Name();
         if ((name == QLatin1String("Database") || name == QLatin1String("Queue")) && gHooks.RefreshNewTags)
@@ -196,7 +210,9 @@ bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
 
 // ---- Play lists and history.
 
-void TzvPublicDataModule::ReadM3U(const QString& fileName, QStringList& list) { ::ReadM3U(fileName, list); }
+void TzvPublicDataModule::ReadM3U(const QString& fileName, QStringList& list) {
+    ::ReadM3U(fileName, list);
+}
 
 void TzvPublicDataModule::ExportM3U(const QString& path, const std::vector<TzvTrack*>& records) {
     ::ExportM3U(path, records);
@@ -212,7 +228,8 @@ const std::vector<TzvLookupRow>& TzvPublicDataModule::GenreTable() {
     static const std::vector<TzvLookupRow> table = [] {
         std::vector<TzvLookupRow> rows;
         const QStringList& names = ID3Genres();
-        for (int i = 0; i < names.size(); ++i) rows.push_back({i, names[i]});
+        for (int i = 0; i < names.size(); ++i)
+            rows.push_back({i, names[i]});
         std::stable_sort(rows.begin(), rows.end(), [](const TzvLookupRow& a, const TzvLookupRow& b) {
             return a.Description.compare(b.Description, Qt::CaseInsensitive) < 0;
         });
@@ -224,7 +241,8 @@ const std::vector<TzvLookupRow>& TzvPublicDataModule::GenreTable() {
 const std::vector<TzvLookupRow>& TzvPublicDataModule::RatingTable() {
     static const std::vector<TzvLookupRow> table = [] {
         std::vector<TzvLookupRow> rows;
-        for (int i = 0; i < kRatingCount; ++i) rows.push_back({i, RatingText(i)});
+        for (int i = 0; i < kRatingCount; ++i)
+            rows.push_back({i, RatingText(i)});
         return rows;
     }();
     return table;
@@ -249,9 +267,10 @@ void TzvPublicDataModule::RebuildValueLists() {
                     *lists[f] << values[f];
                 }
             }
-            artists.sort();
-            albums.sort();
-            albumArtists.sort();
+            // The order of the drop-down lists: alphabetical, without regard to case.
+            artists.sort(Qt::CaseInsensitive);
+            albums.sort(Qt::CaseInsensitive);
+            albumArtists.sort(Qt::CaseInsensitive);
         });
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
@@ -279,11 +298,15 @@ bool TzvPublicDataModule::event(QEvent* event) {
 
 void TzvPublicDataModule::HandleMessage(TzvMessage& msg) {
     switch (msg.Msg) {
-    case WM_QUERYENDSESSION: msg.Result = 1; break;
+    case WM_QUERYENDSESSION:
+        msg.Result = 1;
+        break;
     case ZM_TRACKLISTCHANGED:
         if (!closing_) TrackListChanged(reinterpret_cast<TzvTrackList*>(msg.wParam));
         break;
-    case ZM_PLAYPENDINGTRACK: PlayPendingTrack(); break;
+    case ZM_PLAYPENDINGTRACK:
+        PlayPendingTrack();
+        break;
     case ZM_STARTMAINTENANCE:
         if (!ListsLoaded() && !(gHooks.Loading && gHooks.Loading())) {
             if (gHooks.StartLoading)
@@ -292,14 +315,18 @@ void TzvPublicDataModule::HandleMessage(TzvMessage& msg) {
                 LoadStoredLists();
         }
         break;
-    case ZM_SHUTDOWN: closing_ = true; break;
-    default: break;
+    case ZM_SHUTDOWN:
+        closing_ = true;
+        break;
+    default:
+        break;
     }
 }
 
 void TzvPublicDataModule::TrackListChanged(TzvTrackList* list) {
     // Only the module's own lists: a scratch or foreign list may be gone by now.
-    const auto owned = std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == list; });
+    const auto owned =
+        std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == list; });
     if (owned == lists_.end()) return;
     const TzvChangeRecord change = *list->ChangeRecord();
     if (IzvTrackListView* view = list->DataSource()) view->ListChanged(change.Kind, change.Index);
@@ -313,13 +340,15 @@ void TzvPublicDataModule::TrackListChanged(TzvTrackList* list) {
         }
     }
     // The value lists feed the grids' drop-downs: only worth rebuilding while a grid shows them.
-    if (list->Name() == QLatin1String("Database") && list->DataSource() && !valueListThread_) RebuildValueLists();
+    if (list->Name() == QLatin1String("Database") && list->DataSource() && !valueListThread_)
+        RebuildValueLists();
 }
 
 void TzvPublicDataModule::PlayPendingTrack() {
     if (gHooks.Play) gHooks.Play(pendingTrack_);
     TzvTrackList* owner = pendingTrack_.Owner();
-    const auto owned = std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == owner; });
+    const auto owned =
+        std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == owner; });
     if (owned == lists_.end() || !owner->ConsumeOnPlay()) return;
     if (TzvTrack* record = owner->FindByFileName(pendingTrack_.FileName())) owner->Remove(record);
 }

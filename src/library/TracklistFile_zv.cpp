@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -50,7 +50,9 @@ private:
     QString Read(bool wide, bool share) {
         const qsizetype start = in_.Position();
         const qint32 count = in_.ReadInt32();
-        if (count < 0) throw EStreamReadError(QStringLiteral("Stream read error at byte %1: negative length").arg(start));
+        if (count < 0)
+            throw EStreamReadError(
+                QStringLiteral("Stream read error at byte %1: negative length").arg(start));
         // A wide string's odd last byte is not part of it (the count is halved).
         const QByteArrayView raw = in_.ReadBytes(wide ? qsizetype(count / 2) * 2 : qsizetype(count));
         if (raw.isEmpty()) return {};
@@ -203,8 +205,9 @@ void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
                 BlockWriter::WideSize(t->albumArtist_) + BlockWriter::WideSize(t->genre_) +
                 BlockWriter::WideSize(t->title_) + BlockWriter::WideSize(t->fileName_) + 4 +
                 BlockWriter::NarrowSize(t->year_) + BlockWriter::NarrowSize(t->trackNo_) +
-                BlockWriter::NarrowSize(t->bitRate_) + 4 + BlockWriter::NarrowSize(t->format_) + 1 + stateBytes +
-                BlockWriter::WideSize(t->comment_) + BlockWriter::WideSize(t->pictureFile_) + 8 + 8;
+                BlockWriter::NarrowSize(t->bitRate_) + 4 + BlockWriter::NarrowSize(t->format_) + 1 +
+                stateBytes + BlockWriter::WideSize(t->comment_) + BlockWriter::WideSize(t->pictureFile_) + 8 +
+                8;
     }
     const qsizetype start = out.size();
     out.resize(start + size);
@@ -248,5 +251,7 @@ void TzvTrackListFile::WriteFileAtomically(const QString& path, QByteArrayView d
     if (!file.flush()) fail(file.errorString());
     // On disk before the rename, so a crash leaves either the old or the new file whole.
     if (::fsync(file.handle()) != 0) fail(QString::fromLocal8Bit(strerror(errno)));
-    if (!file.commit()) throw EInOutError(QStringLiteral("Cannot save the library file %1: %2").arg(path, file.errorString()));
+    if (!file.commit())
+        throw EInOutError(
+            QStringLiteral("Cannot save the library file %1: %2").arg(path, file.errorString()));
 }

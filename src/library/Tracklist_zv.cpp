@@ -80,7 +80,9 @@ void TzvTrackList::EndWrite() {
     Notify();
 }
 
-void TzvTrackList::BeginUpdate() { ++updateCount_; }
+void TzvTrackList::BeginUpdate() {
+    ++updateCount_;
+}
 
 void TzvTrackList::EndUpdate() {
     if (updateCount_ > 0) --updateCount_;
@@ -122,8 +124,10 @@ void TzvTrackList::TrackChanged(TzvTrack* track) {
         MarkChangedLocked(kChangeTrack);
         changedTrack_ = track;
     } else if (changeKind_ == kChangeTrack) {
-        if (changedTrack_ != track) MarkChangedLocked(kChangeList);
-        else modified_ = true;
+        if (changedTrack_ != track)
+            MarkChangedLocked(kChangeList);
+        else
+            modified_ = true;
     } else {
         changedTrack_ = nullptr;
         modified_ = true;
@@ -186,12 +190,15 @@ int TzvTrackList::IndexOfLocked(const TzvTrack* track) const {
 }
 
 void TzvTrackList::Renumber() const {
-    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->posHint_.store(int(i), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        items_[i]->posHint_.store(int(i), std::memory_order_relaxed);
 }
 
 // ---- Changing.
 
-void TzvTrackList::IndexInsert(TzvTrack* track) { IndexInsert(track, FoldedNameHash(track->fileName_)); }
+void TzvTrackList::IndexInsert(TzvTrack* track) {
+    IndexInsert(track, FoldedNameHash(track->fileName_));
+}
 
 void TzvTrackList::IndexInsert(TzvTrack* track, std::size_t key) {
     track->nameKey_ = key;
@@ -266,7 +273,8 @@ void TzvTrackList::Delete(int index) {
     items_.erase(items_.begin() + index);
     delete track;
     // Trim the spare capacity, but not on every single delete of a long run.
-    if (items_.capacity() > 64 && items_.capacity() > items_.size() + items_.size() / 4) items_.shrink_to_fit();
+    if (items_.capacity() > 64 && items_.capacity() > items_.size() + items_.size() / 4)
+        items_.shrink_to_fit();
     MarkChangedLocked(kChangeList);
 }
 
@@ -378,7 +386,8 @@ void TzvTrackList::KeepDamagedCopy(const QString& path) {
     const QString base = path + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString copy = base;
-    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + QStringLiteral("-%1").arg(n);
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = base + QStringLiteral("-%1").arg(n);
     if (!QFile::copy(path, copy))
         throw EInOutError(QStringLiteral("The library file %1 could only be read in part, and a copy of it "
                                          "could not be kept as %2. The file was not overwritten.")
@@ -415,9 +424,13 @@ void TzvTrackList::SaveToFile() {
     if (changeSerial_ == serial) modified_ = false;
 }
 
-void TzvTrackList::ReadFromStream(QByteArrayView data) { TzvTrackListFile::Read(*this, data); }
+void TzvTrackList::ReadFromStream(QByteArrayView data) {
+    TzvTrackListFile::Read(*this, data);
+}
 
-void TzvTrackList::WriteToStream(QByteArray& out) const { TzvTrackListFile::Write(*this, out); }
+void TzvTrackList::WriteToStream(QByteArray& out) const {
+    TzvTrackListFile::Write(*this, out);
+}
 
 void TzvTrackList::LoadWith(const std::function<void()>& fill) {
     TzvListWriteGuard bracket(*this);

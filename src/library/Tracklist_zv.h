@@ -30,7 +30,7 @@
 /// The lParam of ZM_TRACKLISTCHANGED: lives as long as its list; a receiver reads the latest
 /// kind and index when it handles the message.
 struct TzvChangeRecord {
-    quint8 Kind = 0;  ///< 1 one record changed, 2 the list changed
+    quint8 Kind = 0;   ///< 1 one record changed, 2 the list changed
     qint32 Index = -1; ///< the changed record's index for kind 1, else -1
 };
 

@@ -31,14 +31,25 @@ void AppendString(QByteArray& out, const QString& text) {
         flush(i);
         plain = i + 1;
         switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
         default: // other controls, and a lone half of a surrogate pair (a damaged file)
             out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(c >> shift) & 15];
         }
     }
     flush(n);
@@ -67,8 +78,7 @@ class Parser {
 public:
     explicit Parser(QByteArrayView line) : p_(line.data()), end_(line.data() + line.size()) {}
 
-    template <class Field>
-    void Object(Field field) {
+    template <class Field> void Object(Field field) {
         Skip();
         Expect('{');
         Skip();
@@ -99,7 +109,8 @@ private:
     [[noreturn]] void Fail(const char* what) { throw ETrackJsonError(QString::fromLatin1(what)); }
     char Peek() const { return p_ < end_ ? *p_ : '\0'; }
     void Skip() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n'))
+            ++p_;
     }
     void Expect(char c) {
         if (Peek() != c) throw ETrackJsonError(QStringLiteral("\"%1\" expected").arg(QLatin1Char(c)));
@@ -110,7 +121,8 @@ private:
     std::string_view Key() {
         Expect('"');
         const char* start = p_;
-        while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\')
+            ++p_;
         if (Peek() != '"') Fail("a field name must be plain text");
         return {start, std::size_t(p_++ - start)};
     }
@@ -124,7 +136,8 @@ private:
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             v.kind = Value::Number;
             const char* start = p_;
-            while (p_ < end_ && std::string_view("+-.eE0123456789").find(*p_) != std::string_view::npos) ++p_;
+            while (p_ < end_ && std::string_view("+-.eE0123456789").find(*p_) != std::string_view::npos)
+                ++p_;
             const std::string_view lexeme(start, std::size_t(p_ - start));
             const auto [ptr, ec] = std::from_chars(start, p_, v.number);
             if (ec != std::errc() || ptr != p_) Fail("a malformed number");
@@ -153,14 +166,30 @@ private:
             const char e = p_[1];
             p_ += 2;
             switch (e) {
-            case '"': text += u'"'; break;
-            case '\\': text += u'\\'; break;
-            case '/': text += u'/'; break;
-            case 'b': text += u'\b'; break;
-            case 'f': text += u'\f'; break;
-            case 'n': text += u'\n'; break;
-            case 'r': text += u'\r'; break;
-            case 't': text += u'\t'; break;
+            case '"':
+                text += u'"';
+                break;
+            case '\\':
+                text += u'\\';
+                break;
+            case '/':
+                text += u'/';
+                break;
+            case 'b':
+                text += u'\b';
+                break;
+            case 'f':
+                text += u'\f';
+                break;
+            case 'n':
+                text += u'\n';
+                break;
+            case 'r':
+                text += u'\r';
+                break;
+            case 't':
+                text += u'\t';
+                break;
             case 'u': {
                 if (end_ - p_ < 4) Fail("an unfinished \\u escape");
                 unsigned unit = 0;
@@ -170,7 +199,8 @@ private:
                 p_ += 4;
                 break;
             }
-            default: Fail("an unknown escape");
+            default:
+                Fail("an unknown escape");
             }
             run = p_;
         }
@@ -183,7 +213,9 @@ private:
     const char* end_;
 };
 
-QString Name(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
+QString Name(std::string_view name) {
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
 
 QString TextOf(const Value& v, std::string_view name) {
     if (v.kind != Value::Text) throw ETrackJsonError(QStringLiteral("\"%1\" must be a text").arg(Name(name)));
@@ -197,7 +229,9 @@ qint64 IntOf(const Value& v, std::string_view name, qint64 min, qint64 max) {
     return qint64(v.number);
 }
 
-qint32 Int32Of(const Value& v, std::string_view name) { return qint32(IntOf(v, name, INT32_MIN, INT32_MAX)); }
+qint32 Int32Of(const Value& v, std::string_view name) {
+    return qint32(IntOf(v, name, INT32_MIN, INT32_MAX));
+}
 
 double DoubleOf(const Value& v, std::string_view name) {
     if (v.kind == Value::Number) return v.number;
@@ -230,15 +264,15 @@ const std::array<std::pair<std::string_view, Setter>, 21> kFields = {{
     {"PictureFile", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetPictureFile(TextOf(v, n)); }},
     {"PlayCounter", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetPlayCounter(Int32Of(v, n)); }},
     {"Progress", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetProgress(Int32Of(v, n)); }},
-    {"Rating", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetRating(int(IntOf(v, n, 0, 255))); }},
+    {"Rating",
+     [](TzvTrack& t, const Value& v, std::string_view n) { t.SetRating(int(IntOf(v, n, 0, 255))); }},
     {"Title", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetTitle(TextOf(v, n)); }},
     {"TrackNo", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetTrackNo(TextOf(v, n)); }},
     {"Year", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetYear(TextOf(v, n)); }},
     {"VRMS", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetVRMS(DoubleOf(v, n)); }},
     {"State",
-     [](TzvTrack& t, const Value& v, std::string_view n) {
-         t.SetState(TzvTrackStates::FromWord(quint16(IntOf(v, n, 0, 0xFFFF))));
-     }},
+     [](TzvTrack& t, const Value& v,
+        std::string_view n) { t.SetState(TzvTrackStates::FromWord(quint16(IntOf(v, n, 0, 0xFFFF)))); }},
 }};
 
 } // namespace

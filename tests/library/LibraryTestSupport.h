@@ -12,7 +12,9 @@
 #include <vector>
 
 /// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 /// Registers itself with the dispatcher and records every message it receives.
 class MessageProbe : public QObject {

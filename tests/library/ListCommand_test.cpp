@@ -70,8 +70,9 @@ TEST_F(ListCommandTest, DumpReadsEveryLayout) {
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.version);
-        const QString file = Write(QStringLiteral("list.zvd"),
-                                   WriteFixture(layout.version, {Record("/m/a.MP3", "00000001"), Record("/m/b.ogg", "00000001")}));
+        const QString file = Write(
+            QStringLiteral("list.zvd"),
+            WriteFixture(layout.version, {Record("/m/a.MP3", "00000001"), Record("/m/b.ogg", "00000001")}));
         const ToolRun run = Tool({QStringLiteral("list"), QStringLiteral("dump"), file});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const auto lines = Lines(run.out);
@@ -93,13 +94,15 @@ TEST_F(ListCommandTest, DumpReadsEveryLayout) {
 
 TEST_F(ListCommandTest, DumpBuildDumpIsIdentical) {
     FixtureRecord odd = Record("/m/\"quoted\" \\ back.mp3", "1111111111");
-    odd.Title = QStringLiteral("tab\there, line\nbreak, \x01, emoji 🎵, lone ") + QChar(0xD800) + QStringLiteral("!");
+    odd.Title =
+        QStringLiteral("tab\there, line\nbreak, \x01, emoji 🎵, lone ") + QChar(0xD800) + QStringLiteral("!");
     odd.Comment = QStringLiteral("  kept as stored  ");
     odd.VRMS = std::numeric_limits<double>::quiet_NaN();
     odd.FileDate = 0.1 + 0.2;
     for (const char* name : {"Database", "Radio"}) {
         SCOPED_TRACE(name);
-        const QString file = Write(QStringLiteral("in.zvd"), WriteFixture(30000, {odd, Record("http://x/live", "01")}));
+        const QString file =
+            Write(QStringLiteral("in.zvd"), WriteFixture(30000, {odd, Record("http://x/live", "01")}));
         const QString args = QStringLiteral("--list-name=") + QLatin1String(name);
         const ToolRun first = Tool({QStringLiteral("list"), QStringLiteral("dump"), file, args});
         ASSERT_EQ(first.exitCode, 0);
@@ -128,7 +131,8 @@ TEST_F(ListCommandTest, PartlyReadAndMissingFiles) {
     EXPECT_EQ(Lines(cut.out).size(), 3u); // what was read, the last record in part
     EXPECT_TRUE(cut.err.contains("could only be read in part")) << cut.err.toStdString();
 
-    const ToolRun missing = Tool({QStringLiteral("list"), QStringLiteral("dump"), home_.Path() + QStringLiteral("/no.zvd")});
+    const ToolRun missing =
+        Tool({QStringLiteral("list"), QStringLiteral("dump"), home_.Path() + QStringLiteral("/no.zvd")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains("no such file")) << missing.err.toStdString();
     EXPECT_TRUE(missing.out.isEmpty());

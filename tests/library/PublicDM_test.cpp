@@ -32,7 +32,8 @@ protected:
     }
     static QStringList Names(const TzvTrackList& list) {
         QStringList names;
-        for (int i = 0; i < list.Count(); ++i) names << QFileInfo(list.Get(i)->FileName()).fileName();
+        for (int i = 0; i < list.Count(); ++i)
+            names << QFileInfo(list.Get(i)->FileName()).fileName();
         return names;
     }
     TestHome home_;
@@ -54,9 +55,12 @@ TEST_F(PublicDMTest, SevenListsAndTheLogRotation) {
         const char* file;
         bool unique, consume;
     } rows[] = {
-        {"Database", "Music files", "Default.zvd", true, false}, {"Queue", "Queued records", "Queue.zvd", false, true},
-        {"Radio", "Radio stations", "Radio.zvd", true, false},   {"CD", "CD tracks", "", true, false},
-        {"History", "History records", "", false, false},        {"Encoder", "Tracks to encode", "", true, false},
+        {"Database", "Music files", "Default.zvd", true, false},
+        {"Queue", "Queued records", "Queue.zvd", false, true},
+        {"Radio", "Radio stations", "Radio.zvd", true, false},
+        {"CD", "CD tracks", "", true, false},
+        {"History", "History records", "", false, false},
+        {"Encoder", "Tracks to encode", "", true, false},
         {"Burner", "Tracks to burn to CD", "", true, false},
     };
     const std::vector<TzvTrackList*> lists = dm.Lists();
@@ -90,7 +94,8 @@ TEST_F(PublicDMTest, StoredListsLoadAndModifiedOnesSave) {
         dm.ListByName(QStringLiteral("CD"))->AddNew();
         dm.SaveModifiedLists();
         EXPECT_FALSE(db->Modified());
-        EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("Queue.zvd"))); // missing at load: written empty
+        EXPECT_TRUE(
+            QFile::exists(DataFolder() + QStringLiteral("Queue.zvd"))); // missing at load: written empty
     }
     TzvPublicDataModule again;
     EXPECT_EQ(again.ListByName(QStringLiteral("Database"))->Count(), 2);
@@ -101,17 +106,18 @@ TEST_F(PublicDMTest, AddFilesExpandsPlayListsOnce) {
     Touch(QStringLiteral("b.ogg"));
     Touch(QStringLiteral("c.txt"));
     Touch(QStringLiteral("d.flac"));
-    Touch(QStringLiteral("inner.m3u"), "#EXTM3U\n#EXTINF:10,x - y\nd.flac\n" + music_.toUtf8() + "outer.m3u\n");
-    Touch(QStringLiteral("outer.m3u"), "#EXTM3U\r\n#extinf:1,a\r\n" + music_.toUtf8() +
-                                           "b.ogg\r\nmissing.mp3\r\ninner.m3u\r\n");
+    Touch(QStringLiteral("inner.m3u"),
+          "#EXTM3U\n#EXTINF:10,x - y\nd.flac\n" + music_.toUtf8() + "outer.m3u\n");
+    Touch(QStringLiteral("outer.m3u"),
+          "#EXTM3U\r\n#extinf:1,a\r\n" + music_.toUtf8() + "b.ogg\r\nmissing.mp3\r\ninner.m3u\r\n");
     TzvPublicDataModule dm;
     MessageProbe probe;
     TzvTrackList* db = dm.ListByName(QStringLiteral("Database"));
     dm.AddFiles(music_ + QStringLiteral("a.mp3\n") + music_ + QStringLiteral("outer.m3u\r\n") + music_ +
                     QStringLiteral("c.txt\nhttp://radio.example/live"),
                 db, false);
-    EXPECT_EQ(Names(*db), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("live"), QStringLiteral("b.ogg"),
-                                       QStringLiteral("d.flac")}));
+    EXPECT_EQ(Names(*db), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("live"),
+                                       QStringLiteral("b.ogg"), QStringLiteral("d.flac")}));
     EXPECT_EQ(db->Get(3)->FileName(), music_ + QStringLiteral("d.flac")); // relative to its play list
     EXPECT_TRUE(db->Get(0)->State().Contains(tsNewlyAdded));
     EXPECT_EQ(probe.Take(ZM_STATUSTEXT).size(), 2u); // the text at the start, empty at the end
@@ -205,7 +211,8 @@ TEST_F(PublicDMTest, PlayHistoryLine) {
         const QList<QByteArray> lines = ReadBytes(path).split('\n');
         ASSERT_EQ(lines.size(), 3);
         EXPECT_TRUE((lines[0] + '\n').endsWith(c.text)) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].startsWith(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toLatin1()));
+        EXPECT_TRUE(lines[0].startsWith(
+            QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toLatin1()));
     }
 }
 

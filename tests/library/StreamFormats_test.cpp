@@ -17,11 +17,16 @@ TEST(StreamFormats, KeysCompareInLowerCase) {
         bool supported, readOnly;
         TzvEngineKind engine;
     } cases[] = {
-        {".MP3", "MP3", true, false, TzvEngineKind::File},    {".mp3", "MP3", true, false, TzvEngineKind::File},
-        {".Ogg", "VORBIS", true, true, TzvEngineKind::File},  {"http", "RADIO", true, true, TzvEngineKind::Radio},
-        {"HTTP", "RADIO", true, true, TzvEngineKind::Radio},  {".pls", "RADIO", true, true, TzvEngineKind::Radio},
-        {".cda", "CDA", true, true, TzvEngineKind::CD},       {".flac", "FLAC", true, true, TzvEngineKind::File},
-        {".xyz", "", false, true, TzvEngineKind::File},       {"", "", false, true, TzvEngineKind::File},
+        {".MP3", "MP3", true, false, TzvEngineKind::File},
+        {".mp3", "MP3", true, false, TzvEngineKind::File},
+        {".Ogg", "VORBIS", true, true, TzvEngineKind::File},
+        {"http", "RADIO", true, true, TzvEngineKind::Radio},
+        {"HTTP", "RADIO", true, true, TzvEngineKind::Radio},
+        {".pls", "RADIO", true, true, TzvEngineKind::Radio},
+        {".cda", "CDA", true, true, TzvEngineKind::CD},
+        {".flac", "FLAC", true, true, TzvEngineKind::File},
+        {".xyz", "", false, true, TzvEngineKind::File},
+        {"", "", false, true, TzvEngineKind::File},
     };
     for (const auto& c : cases) {
         const QString key = QString::fromLatin1(c.key);
@@ -51,7 +56,8 @@ public:
 TEST(StreamFormats, EnginesRegisterLater) {
     TzvStreamFormats& formats = TzvStreamFormats::Instance();
     EXPECT_EQ(formats.CreateEngine(QStringLiteral(".flac")), nullptr);
-    formats.RegisterEngine(TzvEngineKind::File, [] { return std::unique_ptr<IzvStreamEngine>(new FakeEngine); });
+    formats.RegisterEngine(TzvEngineKind::File,
+                           [] { return std::unique_ptr<IzvStreamEngine>(new FakeEngine); });
     auto engine = formats.CreateEngine(QStringLiteral(".FLAC"));
     ASSERT_NE(engine, nullptr);
     EXPECT_TRUE(engine->LoadForInfo(QStringLiteral("/m/a.flac")));

@@ -26,7 +26,9 @@ protected:
     TestHome home_;
 };
 
-TzvTrackStates States(std::initializer_list<TzvTrackState> s) { return TzvTrackStates(s); }
+TzvTrackStates States(std::initializer_list<TzvTrackState> s) {
+    return TzvTrackStates(s);
+}
 
 TEST_F(TrackTest, NewRecordHasItsInitialValues) {
     TzvTrack track;
@@ -54,29 +56,41 @@ TEST_F(TrackTest, SettersPrepareStoreAndReport) {
     auto none = [](TzvTrack&) {};
     const SetterCase cases[] = {
         {"title is trimmed", none, [](TzvTrack& t) { t.SetTitle(QStringLiteral("  Yesterday ")); },
-         [](const TzvTrack& t) { return t.Title(); }, QStringLiteral("Yesterday"), States({tsTagNotSaved}), true},
-        {"same title again reports nothing", [](TzvTrack& t) { t.SetTitle(QStringLiteral("Yesterday")); },
-         [](TzvTrack& t) { t.SetTitle(QStringLiteral("  Yesterday ")); }, [](const TzvTrack& t) { return t.Title(); },
-         QStringLiteral("Yesterday"), States({tsTagNotSaved}), false},
-        {"artist gets the word rules", none, [](TzvTrack& t) { t.SetArtist(QStringLiteral("the  BEATLES\t")); },
-         [](const TzvTrack& t) { return t.Artist(); }, QStringLiteral("The Beatles"), States({tsTagNotSaved}), true},
-        {"genre is only trimmed", none, [](TzvTrack& t) { t.SetGenre(QStringLiteral(" rock music\n")); },
-         [](const TzvTrack& t) { return t.Genre(); }, QStringLiteral("rock music"), States({tsTagNotSaved}), true},
-        {"rating above 7 stores 0 as a tag change", none, [](TzvTrack& t) { t.SetRating(9); },
-         [](const TzvTrack& t) { return QString::number(t.Rating()); }, QStringLiteral("0"), States({tsTagNotSaved}),
+         [](const TzvTrack& t) { return t.Title(); }, QStringLiteral("Yesterday"), States({tsTagNotSaved}),
          true},
+        {"same title again reports nothing", [](TzvTrack& t) { t.SetTitle(QStringLiteral("Yesterday")); },
+         [](TzvTrack& t) { t.SetTitle(QStringLiteral("  Yesterday ")); },
+         [](const TzvTrack& t) { return t.Title(); }, QStringLiteral("Yesterday"), States({tsTagNotSaved}),
+         false},
+        {"artist gets the word rules", none,
+         [](TzvTrack& t) { t.SetArtist(QStringLiteral("the  BEATLES\t")); },
+         [](const TzvTrack& t) { return t.Artist(); }, QStringLiteral("The Beatles"), States({tsTagNotSaved}),
+         true},
+        {"genre is only trimmed", none, [](TzvTrack& t) { t.SetGenre(QStringLiteral(" rock music\n")); },
+         [](const TzvTrack& t) { return t.Genre(); }, QStringLiteral("rock music"), States({tsTagNotSaved}),
+         true},
+        {"rating above 7 stores 0 as a tag change", none, [](TzvTrack& t) { t.SetRating(9); },
+         [](const TzvTrack& t) { return QString::number(t.Rating()); }, QStringLiteral("0"),
+         States({tsTagNotSaved}), true},
         {"same rating reports nothing", none, [](TzvTrack& t) { t.SetRating(0); },
-         [](const TzvTrack& t) { return QString::number(t.Rating()); }, QStringLiteral("0"), States({}), false},
+         [](const TzvTrack& t) { return QString::number(t.Rating()); }, QStringLiteral("0"), States({}),
+         false},
         {"empty artist marks the tag not valid", none, [](TzvTrack& t) { t.SetArtist(QString()); },
-         [](const TzvTrack& t) { return t.Artist(); }, QString(), States({tsTagNotSaved, tsTagNotValid}), true},
+         [](const TzvTrack& t) { return t.Artist(); }, QString(), States({tsTagNotSaved, tsTagNotValid}),
+         true},
         {"a duration change clears not valid", [](TzvTrack& t) { t.SetArtist(QString()); },
-         [](TzvTrack& t) { t.SetDuration(61); }, [](const TzvTrack& t) { return QString::number(t.Duration()); },
-         QStringLiteral("61"), States({tsTagNotSaved}), true},
-        {"no tag: a title change leaves it saved", [](TzvTrack& t) { t.SetState(States({tsTagNotSupported})); },
-         [](TzvTrack& t) { t.SetTitle(QStringLiteral("Radio One")); }, [](const TzvTrack& t) { return t.Title(); },
-         QStringLiteral("Radio One"), States({tsTagNotSupported}), true},
+         [](TzvTrack& t) { t.SetDuration(61); },
+         [](const TzvTrack& t) { return QString::number(t.Duration()); }, QStringLiteral("61"),
+         States({tsTagNotSaved}), true},
+        {"no tag: a title change leaves it saved",
+         [](TzvTrack& t) { t.SetState(States({tsTagNotSupported})); },
+         [](TzvTrack& t) { t.SetTitle(QStringLiteral("Radio One")); },
+         [](const TzvTrack& t) { return t.Title(); }, QStringLiteral("Radio One"),
+         States({tsTagNotSupported}), true},
         {"the state setter keeps every bit asked for", none,
-         [](TzvTrack& t) { t.SetState(States({tsTagNotValid, tsNone})); },
+         [](TzvTrack& t) {
+             t.SetState(States({tsTagNotValid, tsNone}));
+         },
          [](const TzvTrack& t) { return QString::number(t.State().Word()); }, QStringLiteral("33"),
          States({tsTagNotValid, tsNone}), true},
         {"play counter is a tag change", none, [](TzvTrack& t) { t.SetPlayCounter(4); },
@@ -90,8 +104,8 @@ TEST_F(TrackTest, SettersPrepareStoreAndReport) {
          States({tsTagReadOnly}), true},
         {"extension keeps its case and finds its format", none,
          [](TzvTrack& t) { t.SetFileName(QStringLiteral("C:\\A\\b.MP3")); },
-         [](const TzvTrack& t) { return t.FileExt() + u'|' + t.Format(); }, QStringLiteral(".MP3|MP3"), States({}),
-         true},
+         [](const TzvTrack& t) { return t.FileExt() + u'|' + t.Format(); }, QStringLiteral(".MP3|MP3"),
+         States({}), true},
         {"unknown extension: no format, read-only", none,
          [](TzvTrack& t) { t.SetFileName(QStringLiteral("/music/a.xyz")); },
          [](const TzvTrack& t) { return t.FileExt() + u'|' + t.Format(); }, QStringLiteral(".xyz|"),
@@ -134,14 +148,16 @@ TEST_F(TrackTest, SortNameMovesALeadingThe) {
         {"The Beatles", "Beatles, the"}, {"The The", "The, the"}, {"Theatre", "Theatre"},
         {"THE who", "who, the"},         {"the", "the"},          {"", ""},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(SortName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(SortName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 TEST_F(TrackTest, StateTextsInBitOrder) {
     TzvTrack t;
     t.SetState(TzvTrackStates::FromWord(0xFFFF));
-    EXPECT_EQ(t.GetStateText(), QStringLiteral("Newly added, File not Found, Tag not Read, Tag not Found, Tag not Valid, "
-                                               "Tag not Supported, Tag not Saved, Tag is ReadOnly, Tag has Image"));
+    EXPECT_EQ(t.GetStateText(),
+              QStringLiteral("Newly added, File not Found, Tag not Read, Tag not Found, Tag not Valid, "
+                             "Tag not Supported, Tag not Saved, Tag is ReadOnly, Tag has Image"));
     t.SetState(TzvTrackStates::FromWord(1));
     EXPECT_EQ(t.GetStateText(), QString());
     EXPECT_EQ(RatingText(2), QStringLiteral("Very Good"));

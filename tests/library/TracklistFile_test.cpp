@@ -57,8 +57,9 @@ TEST_F(ListFileTest, EveryLayoutReadsBack) {
     const struct {
         qint64 version;
         bool wide, states, vrms;
-    } layouts[] = {{1, false, false, false},      {23000, false, false, false}, {24000, false, true, false},
-                   {25000, false, true, true},    {29999, false, true, true},   {30000, true, true, true},
+    } layouts[] = {{1, false, false, false},         {23000, false, false, false},
+                   {24000, false, true, false},      {25000, false, true, true},
+                   {29999, false, true, true},       {30000, true, true, true},
                    {2000000000000, true, true, true}};
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.version);
@@ -85,8 +86,9 @@ TEST_F(ListFileTest, EveryLayoutReadsBack) {
             EXPECT_EQ(t->FileDate(), 45000.5);
             EXPECT_EQ(t->VRMS(), layout.vrms ? 7.46 : 0.0);
             EXPECT_EQ(t->CDDrive(), -1);
-            const TzvTrackStates expected = layout.states ? TzvTrackStates{tsFileNotFound, tsTagReadOnly, tsTagHasImage}
-                                                          : kNewTrackStates;
+            const TzvTrackStates expected = layout.states
+                                                ? TzvTrackStates{tsFileNotFound, tsTagReadOnly, tsTagHasImage}
+                                                : kNewTrackStates;
             EXPECT_EQ(t->State().Word(), expected.Word());
             EXPECT_EQ(list.FindByFileName(r.FileName.toLower()), t);
         }
@@ -102,7 +104,7 @@ TEST_F(ListFileTest, StateStringsAndReadOnlyFormats) {
         {"", "/a.mp3", 0},
         {"0000000000", "/a.mp3", 0},
         {"1111111111111111111111", "/a.mp3", 0xFFFF}, // no bit beyond 15
-        {"0x1-1", "/a.mp3", (1 << 2) | (1 << 4)},      // other characters are ignored
+        {"0x1-1", "/a.mp3", (1 << 2) | (1 << 4)},     // other characters are ignored
         {"01", "/a.ogg", (1 << 1) | (1 << tsTagReadOnly)},
         {"", "http://radio.example/live", 1 << tsTagReadOnly},
         {"", "/unknown.xyz", 1 << tsTagReadOnly},
@@ -215,7 +217,8 @@ TEST_F(ListFileTest, GarbageNeverCrashes) {
     QRandomGenerator random(7);
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes(random.bounded(1, 400), Qt::Uninitialized);
-        for (char& b : bytes) b = char(random.bounded(256));
+        for (char& b : bytes)
+            b = char(random.bounded(256));
         if (round % 3 == 0) {
             // A plausible header so the record loop runs into the garbage.
             QByteArray head;

@@ -3,8 +3,8 @@
 #include "library/Tracklist_zv.h"
 
 #include <QRandomGenerator>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -14,10 +14,13 @@ protected:
     MessageProbe probe_;
 };
 
-QString Name(int i) { return QStringLiteral("/music/Artist %1/Track %1.mp3").arg(i); }
+QString Name(int i) {
+    return QStringLiteral("/music/Artist %1/Track %1.mp3").arg(i);
+}
 
 void Fill(TzvTrackList& list, int count) {
-    for (int i = 0; i < count; ++i) list.AddNew()->SetFileName(Name(i));
+    for (int i = 0; i < count; ++i)
+        list.AddNew()->SetFileName(Name(i));
 }
 
 TEST_F(TrackListTest, ChangesInOneBracketPostOnce) {
@@ -160,8 +163,9 @@ TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
         return nullptr;
     };
     QRandomGenerator random(42);
-    const QStringList names = {QStringLiteral("/a/Één.mp3"), QStringLiteral("/a/één.MP3"), QStringLiteral("/b/x.ogg"),
-                               QStringLiteral("/B/X.OGG"),   QStringLiteral("/c/ß.flac"),   QStringLiteral(""),
+    const QStringList names = {QStringLiteral("/a/Één.mp3"), QStringLiteral("/a/één.MP3"),
+                               QStringLiteral("/b/x.ogg"),   QStringLiteral("/B/X.OGG"),
+                               QStringLiteral("/c/ß.flac"),  QStringLiteral(""),
                                QStringLiteral("/d/y.mp3")};
     TzvTrackList list; // doubles allowed: the first in list order must win
     for (int step = 0; step < 3000; ++step) {
@@ -169,7 +173,9 @@ TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
         const int count = list.Count();
         switch (random.bounded(7)) {
         case 0:
-        case 1: list.AddNew()->SetFileName(name); break;
+        case 1:
+            list.AddNew()->SetFileName(name);
+            break;
         case 2: {
             auto track = std::make_unique<TzvTrack>();
             track->SetFileName(name);
@@ -189,8 +195,10 @@ TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
             if (random.bounded(50) == 0) list.Clear();
             break;
         }
-        for (const QString& probe : names) ASSERT_EQ(list.FindByFileName(probe), walk(list, probe)) << step;
-        for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list.Get(i)->Index(), i);
+        for (const QString& probe : names)
+            ASSERT_EQ(list.FindByFileName(probe), walk(list, probe)) << step;
+        for (int i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list.Get(i)->Index(), i);
     }
 }
 
@@ -201,10 +209,12 @@ TEST_F(TrackListTest, RecordsChangedFromAnotherThreadPostOnce) {
     probe_.Take(ZM_TRACKLISTCHANGED);
     std::thread worker([&] {
         list.BeginWrite();
-        for (int i = 0; i < list.Count(); ++i) list.Get(i)->SetComment(QStringLiteral("c"));
+        for (int i = 0; i < list.Count(); ++i)
+            list.Get(i)->SetComment(QStringLiteral("c"));
         list.EndWrite();
     });
-    for (int i = 0; i < 200; ++i) (void)list.FindByFileName(Name(i % 100)); // readers meanwhile
+    for (int i = 0; i < 200; ++i)
+        (void)list.FindByFileName(Name(i % 100)); // readers meanwhile
     worker.join();
     auto posted = probe_.Take(ZM_TRACKLISTCHANGED);
     ASSERT_EQ(posted.size(), 1u);

@@ -46,9 +46,9 @@ TEST_F(WordRulesTest, RulesTable) {
         {"dj shadow", "DJ Shadow", true},
         {"ac/dc live", "AC/DC Live", true},
         {"hey jude feat john", "Hey Jude feat. John", true},
-        {"feat john", "Feat. John", true},   // at the start the replacement is capitalised
+        {"feat john", "Feat. John", true}, // at the start the replacement is capitalised
         {"hey ft john", "Hey feat. John", true},
-        {"mixed up", "Mixed Up", true},       // find texts compare exactly (with the lower-case word)
+        {"mixed up", "Mixed Up", true}, // find texts compare exactly (with the lower-case word)
         {"a  -  b", "A - B", true},
         {"rock & the roll", "Rock & The Roll", true}, // after "&" a new phrase starts
         {"one, of two", "One, of Two", true},
@@ -70,10 +70,10 @@ TEST_F(WordRulesTest, MasksTable) {
         const char* word;
         bool matches;
     } cases[] = {
-        {"^'*", "o'brien", true}, {"^'*", "o'", true},     {"^'*", "ob", false},   {"^'*", "o", false},
-        {"mc*", "mcdonald", true}, {"mc*", "mc", true},     {"mc*", "m", false},    {"a*c", "abbbc", true},
-        {"a*c", "abcx", false},   {"a*c", "ab", false},    {"^^", "ab", true},     {"^^", "abc", false},
-        {"ab", "a", false},       {"", "", true},          {"", "a", false},       {"*", "anything", true},
+        {"^'*", "o'brien", true},  {"^'*", "o'", true},  {"^'*", "ob", false}, {"^'*", "o", false},
+        {"mc*", "mcdonald", true}, {"mc*", "mc", true},  {"mc*", "m", false},  {"a*c", "abbbc", true},
+        {"a*c", "abcx", false},    {"a*c", "ab", false}, {"^^", "ab", true},   {"^^", "abc", false},
+        {"ab", "a", false},        {"", "", true},       {"", "a", false},     {"*", "anything", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskMatches(QString::fromLatin1(c.mask), QString::fromLatin1(c.word)), c.matches)
@@ -85,7 +85,7 @@ TEST_F(WordRulesTest, MasksTable) {
         const char* out;
     } applied[] = {
         {"A'Aa*", "o'brien", "O'Brien"}, {"McAa*", "mcdonald", "McDonald"}, {"AAA", "abcde", "ABCDE"},
-        {"aA", "abcd", "aBCD"},          {"A*xA", "abxcd", "ABxCD"},      {"", "abc", "abc"},
+        {"aA", "abcd", "aBCD"},          {"A*xA", "abxcd", "ABxCD"},        {"", "abc", "abc"},
     };
     for (const auto& c : applied)
         EXPECT_EQ(ApplyMask({QString(), QString::fromLatin1(c.replace)}, QString::fromLatin1(c.word)),
