@@ -5,6 +5,7 @@
 #include "core/Util_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
+#include "tags/TagSettings_zv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -253,6 +254,44 @@ TEST_F(PublicDMTest, PendingTrackPlaysAndLeavesTheQueue) {
     SendTo(&dm, ZM_PLAYPENDINGTRACK);
     EXPECT_EQ(played, QStringList{QStringLiteral("/m/b.mp3")});
     EXPECT_EQ(Names(*queue), QStringList{QStringLiteral("a.mp3")});
+}
+
+// A grid showing a list: records in its own order, and the changes it was told about.
+class FakeView : public IzvTrackListView {
+public:
+    std::vector<TzvTrack*> FilteredTracks() const override { return rows; }
+    void ListChanged(int kind, int index) override { changes.push_back({kind, index}); }
+    std::vector<TzvTrack*> rows;
+    std::vector<std::pair<int, int>> changes;
+};
+
+TEST_F(PublicDMTest, AGridIsToldAndGetsValueLists) {
+    TzvPublicDataModule dm;
+    MessageProbe probe;
+    TzvTrackList* db = dm.ListByName(QStringLiteral("Database"));
+    FakeView view;
+    db->SetDataSource(&view);
+    const char* artists[] = {"beta", "Alpha", "BETA", "", "gamma"};
+    db->BeginUpdate();
+    for (const char* artist : artists) {
+        TzvTrack* t = db->AddNew();
+        t->SetFileName(QStringLiteral("/m/%1.mp3").arg(db->Count()));
+        TzvTagSettings::Instance().SetUseWordRules(false);
+        t->SetArtist(QString::fromLatin1(artist));
+        TzvTagSettings::Instance().SetUseWordRules(true);
+    }
+    db->EndUpdate();
+    ASSERT_TRUE(WaitFor([&] { return !view.changes.empty(); }, 2000));
+    EXPECT_EQ(view.changes.back(), std::make_pair(2, -1));
+    ASSERT_TRUE(WaitFor([&] { return !probe.Take(ZM_TAGVALUELISTSCHANGED).empty(); }, 5000));
+    EXPECT_EQ(dm.ArtistValues(), (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("beta"),
+                                              QStringLiteral("gamma")}));
+
+    // The pools follow the grid's rows, not the list.
+    view.rows = {db->Get(4), db->Get(0)};
+    db->BuildPools({rtNone});
+    EXPECT_EQ(db->PlayPool(), view.rows);
+    db->SetDataSource(nullptr);
 }
 
 TEST_F(PublicDMTest, LookupTables) {
