@@ -112,6 +112,12 @@ public:
         }
     }
 
+    // The state string: "0"/"1" for state bits 0 to 9.
+    void States(TzvTrackStates states) {
+        Int32(10);
+        for (int k = 0; k < 10; ++k) *p_++ = states.Contains(TzvTrackState(k)) ? '1' : '0';
+    }
+
     static qsizetype WideSize(const QString& text) { return 4 + text.size() * 2; }
     static qsizetype NarrowSize(const QString& text) { return 4 + text.size(); }
 
@@ -119,12 +125,6 @@ private:
     char* p_;
 };
 
-QString StateString(TzvTrackStates states) {
-    QString text(10, u'0');
-    for (int k = 0; k < 10; ++k)
-        if (states.Contains(TzvTrackState(k))) text[k] = u'1';
-    return text;
-}
 
 } // namespace
 
@@ -214,7 +214,6 @@ void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
     BlockWriter w(out.data() + start);
     w.Int64(kVersion);
     w.Int32(qint32(items.size()));
-    const QString emptyStates;
     for (const TzvTrack* t : items) {
         w.Wide(t->artist_);
         w.Wide(t->album_);
@@ -229,7 +228,10 @@ void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
         w.Int32(t->playCounter_);
         w.Narrow(t->format_);
         w.Byte(t->rating_);
-        w.Narrow(noStates ? emptyStates : StateString(t->state_));
+        if (noStates)
+            w.Int32(0);
+        else
+            w.States(t->state_);
         w.Wide(t->comment_);
         w.Wide(t->pictureFile_);
         w.Double(t->fileDate_);

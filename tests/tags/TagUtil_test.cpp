@@ -135,6 +135,30 @@ TEST_F(WordRulesTest, ListFilesLoadAndSave) {
     EXPECT_EQ(QFileInfo(upper).lastModified(), upperTime);
 }
 
+TEST(TagSettings, DefaultsAndPersistence) {
+    TestHome home;
+    {
+        auto settings = MakeZevoObject<TzvTagSettings>();
+        EXPECT_EQ(settings->Section(), QStringLiteral("Tags"));
+        EXPECT_TRUE(settings->UseWordRules());
+        EXPECT_TRUE(settings->UseMasks());
+        EXPECT_FALSE(settings->UseCRC32());
+        EXPECT_TRUE(settings->Cleanup());
+        EXPECT_TRUE(settings->AutoFix());
+        EXPECT_TRUE(settings->Optimize());
+        EXPECT_FALSE(settings->KeepV1());
+        EXPECT_TRUE(settings->SyncV1());
+        settings->SetUseMasks(false);
+        settings->SetKeepV1(true);
+    } // saved when freed
+    auto again = MakeZevoObject<TzvTagSettings>();
+    EXPECT_FALSE(again->UseMasks());
+    EXPECT_TRUE(again->KeepV1());
+    again->SetDefaults();
+    EXPECT_TRUE(again->UseMasks());
+    EXPECT_FALSE(again->KeepV1());
+}
+
 TEST(Genres, TheStandardListWithItsSpellings) {
     const QStringList& genres = ID3Genres();
     ASSERT_EQ(genres.size(), 148);
