@@ -41,7 +41,6 @@ class TextReader {
 public:
     explicit TextReader(TzvStreamReader& in) : in_(in) {}
 
-    QString Wide() { return Read(true, true); }
     QString Narrow() { return Read(false, true); }
     QString Text(bool wide) { return Read(wide, true); }
     QString Unique(bool wide) { return Read(wide, false); }
