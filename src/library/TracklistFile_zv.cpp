@@ -7,14 +7,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 #include <unistd.h>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -22,16 +22,18 @@ namespace {
 // garbage Count from reserving memory the data cannot fill.
 constexpr qsizetype kMinRecordBytes = 6 * 4 + 4 + 3 * 4 + 4 + 4 + 1 + 4 + 2 * 4 + 8 + 8;
 // Short texts that repeat all over a library (genres, years, track numbers, bit rates, format
-// names) are decoded once and shared between records: fewer allocations, less memory. The
-// caches stay small, so a file of all-different values costs little.
+// names) are decoded once and shared between records: fewer allocations, less memory. A small
+// direct-mapped cache keeps the look-up cheap; a file of all-different values costs little.
 constexpr qsizetype kSharedTextBytes = 48;
-constexpr std::size_t kSharedTextsMax = 2048;
+constexpr std::size_t kSharedSlots = 1024;
 
-TzvTrackStates ParseStates(QStringView text) {
+// The state string: a "1" at position k (0 to 15) sets state bit k; other characters count
+// for nothing.
+TzvTrackStates ParseStates(QByteArrayView text) {
     quint16 word = 0;
     const qsizetype n = std::min<qsizetype>(text.size(), 16);
     for (qsizetype k = 0; k < n; ++k)
-        if (text[k] == u'1') word = quint16(word | (1u << k));
+        if (text[k] == '1') word = quint16(word | (1u << k));
     return TzvTrackStates::FromWord(word);
 }
 
@@ -39,29 +41,38 @@ TzvTrackStates ParseStates(QStringView text) {
 // texts decoded once and shared.
 class TextReader {
 public:
-    explicit TextReader(TzvStreamReader& in) : in_(in) {}
+    explicit TextReader(TzvStreamReader& in) : in_(in), wideCache_(kSharedSlots), narrowCache_(kSharedSlots) {}
 
     QString Narrow() { return Read(false, true); }
     QString Text(bool wide) { return Read(wide, true); }
     QString Unique(bool wide) { return Read(wide, false); }
+    /// The bytes of an A-string, undecoded.
+    QByteArrayView RawNarrow() { return Raw(false); }
 
 private:
-    QString Read(bool wide, bool share) {
+    struct Slot {
+        QByteArrayView key;
+        QString text;
+    };
+
+    QByteArrayView Raw(bool wide) {
         const qsizetype start = in_.Position();
         const qint32 count = in_.ReadInt32();
         if (count < 0)
             throw EStreamReadError(
                 QStringLiteral("Stream read error at byte %1: negative length").arg(start));
         // A wide string's odd last byte is not part of it (the count is halved).
-        const QByteArrayView raw = in_.ReadBytes(wide ? qsizetype(count / 2) * 2 : qsizetype(count));
+        return in_.ReadBytes(wide ? qsizetype(count / 2) * 2 : qsizetype(count));
+    }
+
+    QString Read(bool wide, bool share) {
+        const QByteArrayView raw = Raw(wide);
         if (raw.isEmpty()) return {};
         if (!share || raw.size() > kSharedTextBytes) return Decode(raw, wide);
-        auto& cache = wide ? wideCache_ : narrowCache_;
-        const std::string_view key(raw.data(), std::size_t(raw.size()));
-        if (auto it = cache.find(key); it != cache.end()) return it->second;
-        QString text = Decode(raw, wide);
-        if (cache.size() < kSharedTextsMax) cache.emplace(key, text);
-        return text;
+        Slot& slot = (wide ? wideCache_ : narrowCache_)[qHashBits(raw.data(), std::size_t(raw.size())) %
+                                                         kSharedSlots];
+        if (slot.key != raw) slot = {raw, Decode(raw, wide)};
+        return slot.text;
     }
 
     static QString Decode(QByteArrayView raw, bool wide) {
@@ -72,8 +83,8 @@ private:
     }
 
     TzvStreamReader& in_;
-    std::unordered_map<std::string_view, QString> wideCache_;
-    std::unordered_map<std::string_view, QString> narrowCache_;
+    std::vector<Slot> wideCache_;   // keys point into the file's bytes, alive while it is read
+    std::vector<Slot> narrowCache_;
 };
 
 // Writes into a buffer sized exactly beforehand.
@@ -176,7 +187,7 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
             t->format_ = texts.Narrow();
             const quint8 rating = in.ReadByte();
             t->rating_ = rating < kRatingCount ? rating : 0;
-            if (states) t->state_ = ParseStates(texts.Narrow());
+            if (states) t->state_ = ParseStates(texts.RawNarrow());
             t->comment_ = texts.Unique(wide);
             t->pictureFile_ = texts.Unique(wide);
             t->fileDate_ = in.ReadDouble();
