@@ -5,6 +5,7 @@
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
+    {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", [](const QStringList& a) { int RunListCommand(const QStringList&); return RunListCommand(a); }},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));
          return 0;
