@@ -20,7 +20,6 @@ void TSimpleThread::run() {
 
 bool RunInWaitThread(TSimpleThread*& slot, bool synchronize, std::function<void()> method) {
     auto* thread = new TSimpleThread(synchronize, std::move(method));
-    thread->setPriority(QThread::LowPriority);
     slot = thread;
     QEventLoop loop;
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);

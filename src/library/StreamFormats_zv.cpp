@@ -26,17 +26,22 @@ TzvStreamFormats::TzvStreamFormats() {
         K kind;
         bool readOnly;
     } rows[] = {
-        {".mp3", "MP3", K::File, false},  {".wav", "WAV", K::File, true},    {".mp1", "MP1", K::File, true},
-        {".mp2", "MP2", K::File, true},   {".aiff", "AIFF", K::File, true},  {".ogg", "VORBIS", K::File, true},
-        {"http", "RADIO", K::Radio, true}, {"mms", "RADIO", K::Radio, true},  {"mmst", "RADIO", K::Radio, true},
-        {".pls", "RADIO", K::Radio, true}, {".asx", "RADIO", K::Radio, true}, {".m4a", "M4A", K::File, true},
-        {".m4p", "M4P", K::File, true},   {".aac", "AAC", K::File, true},    {".mp4", "MP4", K::File, true},
-        {".ac3", "AC3", K::File, true},   {".ape", "APE", K::File, true},    {".tta", "TTA", K::File, true},
-        {".mpc", "MPC", K::File, true},   {".ofr", "OFR", K::File, true},    {".spx", "SPEEX", K::File, true},
-        {".flac", "FLAC", K::File, true}, {".wma", "WMA", K::File, true},    {".cda", "CDA", K::CD, true},
+        {".mp3", "MP3", K::File, false},   {".wav", "WAV", K::File, true},
+        {".mp1", "MP1", K::File, true},    {".mp2", "MP2", K::File, true},
+        {".aiff", "AIFF", K::File, true},  {".ogg", "VORBIS", K::File, true},
+        {"http", "RADIO", K::Radio, true}, {"mms", "RADIO", K::Radio, true},
+        {"mmst", "RADIO", K::Radio, true}, {".pls", "RADIO", K::Radio, true},
+        {".asx", "RADIO", K::Radio, true}, {".m4a", "M4A", K::File, true},
+        {".m4p", "M4P", K::File, true},    {".aac", "AAC", K::File, true},
+        {".mp4", "MP4", K::File, true},    {".ac3", "AC3", K::File, true},
+        {".ape", "APE", K::File, true},    {".tta", "TTA", K::File, true},
+        {".mpc", "MPC", K::File, true},    {".ofr", "OFR", K::File, true},
+        {".spx", "SPEEX", K::File, true},  {".flac", "FLAC", K::File, true},
+        {".wma", "WMA", K::File, true},    {".cda", "CDA", K::CD, true},
     };
     for (const auto& row : rows)
-        formats_.push_back({QString::fromLatin1(row.key), QString::fromLatin1(row.name), row.kind, row.readOnly});
+        formats_.push_back(
+            {QString::fromLatin1(row.key), QString::fromLatin1(row.name), row.kind, row.readOnly});
 }
 
 TzvStreamFormats& TzvStreamFormats::Instance() {
@@ -83,11 +88,24 @@ void TzvStreamFormats::RegisterEngine(TzvEngineKind kind, TzvStreamEngineFactory
     factories_[int(kind)].store(factory, std::memory_order_release);
 }
 
+QStringView StreamKeyView(QStringView fileName, bool* isScheme) {
+    for (qsizetype colon = fileName.indexOf(u':'); colon >= 0; colon = fileName.indexOf(u':', colon + 1)) {
+        if (fileName.sliced(colon).startsWith(u"://")) {
+            if (isScheme) *isScheme = true;
+            return fileName.first(colon);
+        }
+    }
+    if (isScheme) *isScheme = false;
+    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
+        const char16_t c = fileName[i].unicode();
+        if (c == u'.') return fileName.sliced(i);
+        if (c == u'/' || c == u'\\') break;
+    }
+    return {};
+}
+
 QString StreamKeyOf(const QString& fileName) {
-    const qsizetype scheme = fileName.indexOf(QLatin1String("://"));
-    if (scheme >= 0) return fileName.left(scheme).toLower();
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot <= slash) return {};
-    return fileName.mid(dot);
+    bool scheme = false;
+    const QStringView key = StreamKeyView(fileName, &scheme);
+    return scheme ? key.toString().toLower() : key.toString();
 }

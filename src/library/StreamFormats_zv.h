@@ -101,3 +101,5 @@ private:
 /// The key of a file name as the track record computes its FileExt: the text before the first
 /// "://" in lower case for a URL, else the extension with its dot (case kept; empty when none).
 QString StreamKeyOf(const QString& fileName);
+/// The same as a view into fileName, not lower-cased; isScheme tells a URL scheme apart.
+QStringView StreamKeyView(QStringView fileName, bool* isScheme = nullptr);

@@ -20,8 +20,10 @@ constexpr int kPictureSize = 150;
 // Leading and trailing blanks and control characters (code units up to U+0020) go.
 QString TrimBlanks(const QString& text) {
     qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
     if (begin == 0 && end == text.size()) return text;
     return text.mid(begin, end - begin);
 }
@@ -52,22 +54,32 @@ QImage ScaledToFit(const QImage& image) {
 
 QString TrackStateText(TzvTrackState state) {
     switch (state) {
-    case tsNewlyAdded: return QStringLiteral("Newly added");
-    case tsFileNotFound: return QStringLiteral("File not Found");
-    case tsTagNotRead: return QStringLiteral("Tag not Read");
-    case tsTagNotFound: return QStringLiteral("Tag not Found");
-    case tsTagNotValid: return QStringLiteral("Tag not Valid");
-    case tsTagNotSupported: return QStringLiteral("Tag not Supported");
-    case tsTagNotSaved: return QStringLiteral("Tag not Saved");
-    case tsTagReadOnly: return QStringLiteral("Tag is ReadOnly");
-    case tsTagHasImage: return QStringLiteral("Tag has Image");
-    default: return {};
+    case tsNewlyAdded:
+        return QStringLiteral("Newly added");
+    case tsFileNotFound:
+        return QStringLiteral("File not Found");
+    case tsTagNotRead:
+        return QStringLiteral("Tag not Read");
+    case tsTagNotFound:
+        return QStringLiteral("Tag not Found");
+    case tsTagNotValid:
+        return QStringLiteral("Tag not Valid");
+    case tsTagNotSupported:
+        return QStringLiteral("Tag not Supported");
+    case tsTagNotSaved:
+        return QStringLiteral("Tag not Saved");
+    case tsTagReadOnly:
+        return QStringLiteral("Tag is ReadOnly");
+    case tsTagHasImage:
+        return QStringLiteral("Tag has Image");
+    default:
+        return {};
     }
 }
 
 QString RatingText(int rating) {
-    static const char* const kTexts[kRatingCount] = {"None", "Outstanding", "Very Good", "Good",
-                                                     "Normal", "Bad", "Very Bad", "Terrible"};
+    static const char* const kTexts[kRatingCount] = {"None",   "Outstanding", "Very Good", "Good",
+                                                     "Normal", "Bad",         "Very Bad",  "Terrible"};
     return QString::fromLatin1(rating >= 0 && rating < kRatingCount ? kTexts[rating] : kTexts[0]);
 }
 
@@ -81,9 +93,13 @@ TzvTrack::TzvTrack() = default;
 
 TzvTrack::TzvTrack(TzvTrackList* owner) : owner_(owner) {}
 
-TzvTrack::~TzvTrack() { owner_ = nullptr; }
+TzvTrack::~TzvTrack() {
+    owner_ = nullptr;
+}
 
-void TzvTrack::SetPictureReader(TzvTrackPictureReader reader) { gPictureReader.store(reader); }
+void TzvTrack::SetPictureReader(TzvTrackPictureReader reader) {
+    gPictureReader.store(reader);
+}
 
 void TzvTrack::Assign(const TzvTrack& source) {
     if (&source == this) return;
@@ -152,7 +168,9 @@ void TzvTrack::Clear() {
     vrms_ = 0;
 }
 
-bool TzvTrack::OwnerLoading() const { return owner_ && owner_->Loading(); }
+bool TzvTrack::OwnerLoading() const {
+    return owner_ && owner_->Loading();
+}
 
 QString TzvTrack::PrepareWords(const QString& value) const {
     if (OwnerLoading()) return value;
@@ -161,7 +179,9 @@ QString TzvTrack::PrepareWords(const QString& value) const {
     return TrimBlanks(rules ? ApplyWordRules(value) : value);
 }
 
-QString TzvTrack::PrepareTrim(const QString& value) const { return OwnerLoading() ? value : TrimBlanks(value); }
+QString TzvTrack::PrepareTrim(const QString& value) const {
+    return OwnerLoading() ? value : TrimBlanks(value);
+}
 
 void TzvTrack::SetText(QString TzvTrack::*field, const QString& value, bool tagChange) {
     OwnerBracket bracket(owner_);
@@ -170,33 +190,64 @@ void TzvTrack::SetText(QString TzvTrack::*field, const QString& value, bool tagC
     NotifyChange(tagChange);
 }
 
-template <class T>
-void TzvTrack::SetValue(T TzvTrack::*field, T value, bool tagChange) {
+template <class T> void TzvTrack::SetValue(T TzvTrack::*field, T value, bool tagChange) {
     OwnerBracket bracket(owner_);
     if (this->*field == value) return;
     this->*field = value;
     NotifyChange(tagChange);
 }
 
-void TzvTrack::SetAlbum(const QString& value) { SetText(&TzvTrack::album_, PrepareWords(value), true); }
-void TzvTrack::SetArtist(const QString& value) { SetText(&TzvTrack::artist_, PrepareWords(value), true); }
-void TzvTrack::SetTitle(const QString& value) { SetText(&TzvTrack::title_, PrepareWords(value), true); }
+void TzvTrack::SetAlbum(const QString& value) {
+    SetText(&TzvTrack::album_, PrepareWords(value), true);
+}
+void TzvTrack::SetArtist(const QString& value) {
+    SetText(&TzvTrack::artist_, PrepareWords(value), true);
+}
+void TzvTrack::SetTitle(const QString& value) {
+    SetText(&TzvTrack::title_, PrepareWords(value), true);
+}
 void TzvTrack::SetAlbumArtist(const QString& value) {
     SetText(&TzvTrack::albumArtist_, PrepareWords(value), true);
 }
-void TzvTrack::SetGenre(const QString& value) { SetText(&TzvTrack::genre_, PrepareTrim(value), true); }
-void TzvTrack::SetTrackNo(const QString& value) { SetText(&TzvTrack::trackNo_, PrepareTrim(value), true); }
-void TzvTrack::SetYear(const QString& value) { SetText(&TzvTrack::year_, PrepareTrim(value), true); }
-void TzvTrack::SetComment(const QString& value) { SetText(&TzvTrack::comment_, PrepareTrim(value), true); }
-void TzvTrack::SetPlayCounter(qint32 value) { SetValue(&TzvTrack::playCounter_, value, true); }
-void TzvTrack::SetVRMS(double value) { SetValue(&TzvTrack::vrms_, value, true); }
-void TzvTrack::SetPictureFile(const QString& value) { SetText(&TzvTrack::pictureFile_, value, true); }
-void TzvTrack::SetDuration(qint32 value) { SetValue(&TzvTrack::duration_, value, false); }
-void TzvTrack::SetFormat(const QString& value) { SetText(&TzvTrack::format_, value, false); }
-void TzvTrack::SetBitRate(const QString& value) { SetText(&TzvTrack::bitRate_, value, false); }
-void TzvTrack::SetProgress(qint32 value) { SetValue(&TzvTrack::progress_, value, false); }
-void TzvTrack::SetFileDate(double value) { SetValue(&TzvTrack::fileDate_, value, false); }
-void TzvTrack::SetCDDrive(qint32 value) { SetValue(&TzvTrack::cdDrive_, value, false); }
+void TzvTrack::SetGenre(const QString& value) {
+    SetText(&TzvTrack::genre_, PrepareTrim(value), true);
+}
+void TzvTrack::SetTrackNo(const QString& value) {
+    SetText(&TzvTrack::trackNo_, PrepareTrim(value), true);
+}
+void TzvTrack::SetYear(const QString& value) {
+    SetText(&TzvTrack::year_, PrepareTrim(value), true);
+}
+void TzvTrack::SetComment(const QString& value) {
+    SetText(&TzvTrack::comment_, PrepareTrim(value), true);
+}
+void TzvTrack::SetPlayCounter(qint32 value) {
+    SetValue(&TzvTrack::playCounter_, value, true);
+}
+void TzvTrack::SetVRMS(double value) {
+    SetValue(&TzvTrack::vrms_, value, true);
+}
+void TzvTrack::SetPictureFile(const QString& value) {
+    SetText(&TzvTrack::pictureFile_, value, true);
+}
+void TzvTrack::SetDuration(qint32 value) {
+    SetValue(&TzvTrack::duration_, value, false);
+}
+void TzvTrack::SetFormat(const QString& value) {
+    SetText(&TzvTrack::format_, value, false);
+}
+void TzvTrack::SetBitRate(const QString& value) {
+    SetText(&TzvTrack::bitRate_, value, false);
+}
+void TzvTrack::SetProgress(qint32 value) {
+    SetValue(&TzvTrack::progress_, value, false);
+}
+void TzvTrack::SetFileDate(double value) {
+    SetValue(&TzvTrack::fileDate_, value, false);
+}
+void TzvTrack::SetCDDrive(qint32 value) {
+    SetValue(&TzvTrack::cdDrive_, value, false);
+}
 
 void TzvTrack::SetRating(int value) {
     OwnerBracket bracket(owner_);
@@ -232,17 +283,21 @@ void TzvTrack::StoreFileName(const QString& value) {
     }
 }
 
-void TzvTrack::ComputeFileExt() {
-    const QString key = StreamKeyOf(fileName_);
-    // Share the table's text when it is the same, so a large list holds one copy of ".mp3".
+const TzvStreamFormat* TzvTrack::ComputeFileExt() {
+    bool scheme = false;
+    const QStringView key = StreamKeyView(fileName_, &scheme);
     const TzvStreamFormat* format = TzvStreamFormats::Instance().Lookup(key);
-    fileExt_ = (format && format->Key == key) ? format->Key : key;
+    // Share the table's text when it is the same, so a large list holds one copy of ".mp3".
+    if (format && format->Key == key)
+        fileExt_ = format->Key;
+    else
+        fileExt_ = scheme ? key.toString().toLower() : key.toString();
+    return format;
 }
 
 void TzvTrack::UpdateFormat() {
     OwnerBracket bracket(owner_);
-    ComputeFileExt();
-    const TzvStreamFormat* format = TzvStreamFormats::Instance().Lookup(fileExt_);
+    const TzvStreamFormat* format = ComputeFileExt();
     if (format) {
         if (format_ == format->Name)
             format_ = format->Name; // the same text; share the table's copy
@@ -251,7 +306,8 @@ void TzvTrack::UpdateFormat() {
     } else {
         SetFormat(QString());
     }
-    if ((!format || format->TagsReadOnly) && !state_.Contains(tsTagReadOnly)) SetState(state_ + tsTagReadOnly);
+    if ((!format || format->TagsReadOnly) && !state_.Contains(tsTagReadOnly))
+        SetState(state_ + tsTagReadOnly);
 }
 
 void TzvTrack::NotifyChange(bool tagChange) {
@@ -266,7 +322,9 @@ void TzvTrack::NotifyChange(bool tagChange) {
     if (owner_) owner_->TrackChanged(this);
 }
 
-int TzvTrack::Index() const { return owner_ ? owner_->IndexOf(this) : -1; }
+int TzvTrack::Index() const {
+    return owner_ ? owner_->IndexOf(this) : -1;
+}
 
 QString TzvTrack::GetShortFileName() const {
     const QString name = fileName_;
@@ -328,7 +386,8 @@ void TzvTrack::SetPicture(const QImage& picture, const char* format) {
         return;
     }
     const QString file = UniqueTempFileName(TempFolder());
-    if (file.isEmpty()) throw EInOutError(QStringLiteral("Cannot create a picture file in %1").arg(TempFolder()));
+    if (file.isEmpty())
+        throw EInOutError(QStringLiteral("Cannot create a picture file in %1").arg(TempFolder()));
     SetPictureFile(file);
     if (!format) format = picture.hasAlphaChannel() ? "PNG" : "JPG";
     if (!picture.save(file, format))

@@ -20,19 +20,20 @@
 #include <initializer_list>
 
 class TzvTrackList;
+struct TzvStreamFormat;
 
 /// The states of a record; bit n of the state word is state n.
 enum TzvTrackState : quint8 {
-    tsNone = 0,          ///< never set by the program; kept when present
-    tsNewlyAdded,        ///< "Newly added"
-    tsFileNotFound,      ///< "File not Found"
-    tsTagNotRead,        ///< "Tag not Read"
-    tsTagNotFound,       ///< "Tag not Found"
-    tsTagNotValid,       ///< "Tag not Valid": artist or title empty after a tag change
-    tsTagNotSupported,   ///< "Tag not Supported": CD tracks, radio stations
-    tsTagNotSaved,       ///< "Tag not Saved"
-    tsTagReadOnly,       ///< "Tag is ReadOnly": the format's tags are not written
-    tsTagHasImage,       ///< "Tag has Image"
+    tsNone = 0,        ///< never set by the program; kept when present
+    tsNewlyAdded,      ///< "Newly added"
+    tsFileNotFound,    ///< "File not Found"
+    tsTagNotRead,      ///< "Tag not Read"
+    tsTagNotFound,     ///< "Tag not Found"
+    tsTagNotValid,     ///< "Tag not Valid": artist or title empty after a tag change
+    tsTagNotSupported, ///< "Tag not Supported": CD tracks, radio stations
+    tsTagNotSaved,     ///< "Tag not Saved"
+    tsTagReadOnly,     ///< "Tag is ReadOnly": the format's tags are not written
+    tsTagHasImage,     ///< "Tag has Image"
 };
 
 /// A set of TzvTrackState in a 16-bit word (bit n = state n).
@@ -40,7 +41,8 @@ class TzvTrackStates {
 public:
     constexpr TzvTrackStates() = default;
     constexpr TzvTrackStates(std::initializer_list<TzvTrackState> states) {
-        for (TzvTrackState s : states) word_ |= Bit(s);
+        for (TzvTrackState s : states)
+            word_ |= Bit(s);
     }
     static constexpr TzvTrackStates FromWord(quint16 word) {
         TzvTrackStates states;
@@ -97,7 +99,8 @@ class TzvRatingTypes {
 public:
     constexpr TzvRatingTypes() = default;
     constexpr TzvRatingTypes(std::initializer_list<TzvRatingType> ratings) {
-        for (TzvRatingType r : ratings) bits_ = quint8(bits_ | (1u << r));
+        for (TzvRatingType r : ratings)
+            bits_ = quint8(bits_ | (1u << r));
     }
     static constexpr TzvRatingTypes FromByte(quint8 bits) {
         TzvRatingTypes r;
@@ -237,11 +240,10 @@ private:
     QString PrepareWords(const QString& value) const;
     QString PrepareTrim(const QString& value) const;
     void SetText(QString TzvTrack::*field, const QString& value, bool tagChange);
-    template <class T>
-    void SetValue(T TzvTrack::*field, T value, bool tagChange);
+    template <class T> void SetValue(T TzvTrack::*field, T value, bool tagChange);
     /// Stores a new file name and keeps the owner's file-name index current.
     void StoreFileName(const QString& value);
-    void ComputeFileExt();
+    const TzvStreamFormat* ComputeFileExt();
 
     QString album_;
     QString artist_;

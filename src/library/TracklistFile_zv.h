@@ -21,9 +21,9 @@ class TzvTrackList;
 
 class TzvTrackListFile {
 public:
-    static constexpr qint64 kVersion = 30000;       ///< the version written
-    static constexpr qint64 kStatesVersion = 24000; ///< from here on: the state string
-    static constexpr qint64 kVRMSVersion = 25000;   ///< from here on: VRMS
+    static constexpr qint64 kVersion = 30000;        ///< the version written
+    static constexpr qint64 kStatesVersion = 24000;  ///< from here on: the state string
+    static constexpr qint64 kVRMSVersion = 25000;    ///< from here on: VRMS
     static constexpr qint64 kUnicodeVersion = 30000; ///< from here on: U-strings
 
     /// Replaces list's records by those decoded from data, inside one write bracket with the

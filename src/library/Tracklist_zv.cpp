@@ -17,25 +17,6 @@ namespace {
 const QString kModule = QStringLiteral("TzvTrackList");
 }
 
-std::size_t FoldedNameHash(QStringView name) {
-    // FNV-1a over the case-folded code points; QString::compare(..., Qt::CaseInsensitive)
-    // folds the same way, so equal names (without regard to case) hash alike.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name[i].unicode();
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z') c += 32;
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
-            c = QChar::toCaseFolded(c);
-        }
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return std::size_t(hash);
-}
-
 TzvTrackList::TzvTrackList() = default;
 
 TzvTrackList::~TzvTrackList() {
@@ -99,7 +80,9 @@ void TzvTrackList::EndWrite() {
     Notify();
 }
 
-void TzvTrackList::BeginUpdate() { ++updateCount_; }
+void TzvTrackList::BeginUpdate() {
+    ++updateCount_;
+}
 
 void TzvTrackList::EndUpdate() {
     if (updateCount_ > 0) --updateCount_;
@@ -141,8 +124,10 @@ void TzvTrackList::TrackChanged(TzvTrack* track) {
         MarkChangedLocked(kChangeTrack);
         changedTrack_ = track;
     } else if (changeKind_ == kChangeTrack) {
-        if (changedTrack_ != track) MarkChangedLocked(kChangeList);
-        else modified_ = true;
+        if (changedTrack_ != track)
+            MarkChangedLocked(kChangeList);
+        else
+            modified_ = true;
     } else {
         changedTrack_ = nullptr;
         modified_ = true;
@@ -169,16 +154,13 @@ TzvTrack* TzvTrackList::Get(int index) const {
 
 TzvTrack* TzvTrackList::FindByFileName(const QString& name) const {
     TzvReadGuard guard(lock_);
-    auto [first, last] = nameIndex_.equal_range(FoldedNameHash(name));
     TzvTrack* best = nullptr;
     int bestIndex = INT_MAX;
-    int matches = 0;
-    for (auto it = first; it != last; ++it) {
-        TzvTrack* track = it->second;
-        if (track->fileName_.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (++matches == 1) {
+    nameIndex_.ForEach(FoldedNameHash(name), [&](TzvTrack* track) {
+        if (track->fileName_.compare(name, Qt::CaseInsensitive) != 0) return;
+        if (!best) {
             best = track;
-            continue;
+            return;
         }
         // Several records carry the name (lists that allow doubles): the first in list order.
         if (bestIndex == INT_MAX) bestIndex = IndexOfLocked(best);
@@ -187,7 +169,7 @@ TzvTrack* TzvTrackList::FindByFileName(const QString& name) const {
             best = track;
             bestIndex = index;
         }
-    }
+    });
     return best;
 }
 
@@ -208,24 +190,24 @@ int TzvTrackList::IndexOfLocked(const TzvTrack* track) const {
 }
 
 void TzvTrackList::Renumber() const {
-    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->posHint_.store(int(i), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        items_[i]->posHint_.store(int(i), std::memory_order_relaxed);
 }
 
 // ---- Changing.
 
 void TzvTrackList::IndexInsert(TzvTrack* track) {
-    track->nameKey_ = FoldedNameHash(track->fileName_);
-    nameIndex_.emplace(track->nameKey_, track);
+    IndexInsert(track, FoldedNameHash(track->fileName_));
+}
+
+void TzvTrackList::IndexInsert(TzvTrack* track, std::size_t key) {
+    track->nameKey_ = key;
+    nameIndex_.Insert(key, track);
     track->indexed_ = true;
 }
 
 void TzvTrackList::IndexErase(TzvTrack* track) {
-    auto [first, last] = nameIndex_.equal_range(track->nameKey_);
-    for (auto it = first; it != last; ++it)
-        if (it->second == track) {
-            nameIndex_.erase(it);
-            break;
-        }
+    nameIndex_.Erase(track->nameKey_, track);
     track->indexed_ = false;
 }
 
@@ -291,7 +273,8 @@ void TzvTrackList::Delete(int index) {
     items_.erase(items_.begin() + index);
     delete track;
     // Trim the spare capacity, but not on every single delete of a long run.
-    if (items_.capacity() > 64 && items_.capacity() > items_.size() + items_.size() / 4) items_.shrink_to_fit();
+    if (items_.capacity() > 64 && items_.capacity() > items_.size() + items_.size() / 4)
+        items_.shrink_to_fit();
     MarkChangedLocked(kChangeList);
 }
 
@@ -340,7 +323,7 @@ void TzvTrackList::Clear() {
     playPool_.clear();
     ratedPool_.clear();
     changedTrack_ = nullptr;
-    nameIndex_.clear();
+    nameIndex_.Clear();
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         (*it)->indexed_ = false;
         delete *it;
@@ -403,7 +386,8 @@ void TzvTrackList::KeepDamagedCopy(const QString& path) {
     const QString base = path + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString copy = base;
-    for (int n = 2; QFileInfo::exists(copy); ++n) copy = base + QStringLiteral("-%1").arg(n);
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = base + QStringLiteral("-%1").arg(n);
     if (!QFile::copy(path, copy))
         throw EInOutError(QStringLiteral("The library file %1 could only be read in part, and a copy of it "
                                          "could not be kept as %2. The file was not overwritten.")
@@ -440,9 +424,25 @@ void TzvTrackList::SaveToFile() {
     if (changeSerial_ == serial) modified_ = false;
 }
 
-void TzvTrackList::ReadFromStream(QByteArrayView data) { TzvTrackListFile::Read(*this, data); }
+void TzvTrackList::ReadFromStream(QByteArrayView data) {
+    TzvTrackListFile::Read(*this, data);
+}
 
-void TzvTrackList::WriteToStream(QByteArray& out) const { TzvTrackListFile::Write(*this, out); }
+void TzvTrackList::WriteToStream(QByteArray& out) const {
+    TzvTrackListFile::Write(*this, out);
+}
+
+void TzvTrackList::LoadWith(const std::function<void()>& fill) {
+    TzvListWriteGuard bracket(*this);
+    const bool was = loading_.exchange(true);
+    try {
+        fill();
+    } catch (...) {
+        loading_ = was;
+        throw;
+    }
+    loading_ = was;
+}
 
 // ---- Queries.
 

@@ -15,21 +15,22 @@
 
 #include "core/RWLock_zv.h"
 #include "core/TaskThread_zv.h"
+#include "library/NameIndex_zv.h"
 #include "library/Track_zv.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 /// The lParam of ZM_TRACKLISTCHANGED: lives as long as its list; a receiver reads the latest
 /// kind and index when it handles the message.
 struct TzvChangeRecord {
-    quint8 Kind = 0;  ///< 1 one record changed, 2 the list changed
+    quint8 Kind = 0;   ///< 1 one record changed, 2 the list changed
     qint32 Index = -1; ///< the changed record's index for kind 1, else -1
 };
 
@@ -44,6 +45,9 @@ public:
     virtual ~IzvTrackListView() = default;
     /// The records of the rows that pass the grid's filter, in displayed order.
     virtual std::vector<TzvTrack*> FilteredTracks() const = 0;
+    /// The list changed: kind 1 with the changed record's index, kind 2 with -1.
+    /// Thread: main (called from the public data module's message handler).
+    virtual void ListChanged(int kind, int index) = 0;
 };
 
 class TzvTrackList : public IzvChangeReporter {
@@ -157,6 +161,10 @@ public:
     void ReadFromStream(QByteArrayView data);
     /// Appends the encoded list to out: nothing at all for an empty list.
     void WriteToStream(QByteArray& out) const;
+    /// Runs fill inside one write bracket with Loading set, the way stored records are read:
+    /// record setters then store values unprocessed and the state rules of NotifyChange stay
+    /// out of the way. For importers that rebuild records from stored data.
+    void LoadWith(const std::function<void()>& fill);
     /// True when the last LoadFromFile stopped at a read error; LoadError() says why.
     bool LoadedInPart() const;
     QString LoadError() const;
@@ -183,19 +191,16 @@ private:
     void Renumber() const;
     TzvTrack* AppendLocked(std::unique_ptr<TzvTrack> track);
     void IndexInsert(TzvTrack* track);
+    void IndexInsert(TzvTrack* track, std::size_t key);
     void IndexErase(TzvTrack* track);
     void DropFromPools(const TzvTrack* track);
     void KeepDamagedCopy(const QString& path);
-
-    struct IdentityHash {
-        std::size_t operator()(std::size_t key) const noexcept { return key; }
-    };
 
     mutable TzvRWLock lock_;
     std::vector<TzvTrack*> items_; // owned
     std::vector<TzvTrack*> playPool_;
     std::vector<TzvTrack*> ratedPool_;
-    std::unordered_multimap<std::size_t, TzvTrack*, IdentityHash> nameIndex_;
+    TzvNameIndex nameIndex_;
     TzvTrack* changedTrack_ = nullptr;
     quint8 changeKind_ = kChangeNone;
     bool unique_ = false;
@@ -241,6 +246,3 @@ public:
 private:
     TzvTrackList& list_;
 };
-
-/// The hash of a file name folded to one case (the key of the file-name index).
-std::size_t FoldedNameHash(QStringView name);

@@ -10,7 +10,9 @@ TzvTagSettings::TzvTagSettings() {
     SetStoresSettings(true);
 }
 
-TzvTagSettings& TzvTagSettings::Instance() { return TzvSingleton<TzvTagSettings>::Instance(); }
+TzvTagSettings& TzvTagSettings::Instance() {
+    return TzvSingleton<TzvTagSettings>::Instance();
+}
 
 const TzvTagSettings* TzvTagSettings::Current() {
     if (auto* existing = TzvSingleton<TzvTagSettings>::Existing()) return existing;

@@ -45,7 +45,8 @@ void Rebuild(WordLists& w, ListId id) {
     case kUpper: {
         QSet<QString>& set = id == kLower ? w.lower : w.upper;
         set.clear();
-        for (const QString& word : list) set.insert(word.toLower());
+        for (const QString& word : list)
+            set.insert(word.toLower());
         break;
     }
     case kReplace:
@@ -60,9 +61,11 @@ void Rebuild(WordLists& w, ListId id) {
         break;
     case kMasked:
         w.masks.clear();
-        for (const QString& entry : list) w.masks.push_back(SplitWordPair(entry));
+        for (const QString& entry : list)
+            w.masks.push_back(SplitWordPair(entry));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -120,14 +123,30 @@ TzvWordPair SplitWordPair(const QString& entry) {
     return {fields.value(0), fields.value(1)};
 }
 
-QStringList LowerCaseWords() { return Get(kLower); }
-void SetLowerCaseWords(const QStringList& words) { Set(kLower, words); }
-QStringList UpperCaseWords() { return Get(kUpper); }
-void SetUpperCaseWords(const QStringList& words) { Set(kUpper, words); }
-QStringList ReplaceWords() { return Get(kReplace); }
-void SetReplaceWords(const QStringList& entries) { Set(kReplace, entries); }
-QStringList MaskedWords() { return Get(kMasked); }
-void SetMaskedWords(const QStringList& entries) { Set(kMasked, entries); }
+QStringList LowerCaseWords() {
+    return Get(kLower);
+}
+void SetLowerCaseWords(const QStringList& words) {
+    Set(kLower, words);
+}
+QStringList UpperCaseWords() {
+    return Get(kUpper);
+}
+void SetUpperCaseWords(const QStringList& words) {
+    Set(kUpper, words);
+}
+QStringList ReplaceWords() {
+    return Get(kReplace);
+}
+void SetReplaceWords(const QStringList& entries) {
+    Set(kReplace, entries);
+}
+QStringList MaskedWords() {
+    return Get(kMasked);
+}
+void SetMaskedWords(const QStringList& entries) {
+    Set(kMasked, entries);
+}
 
 std::vector<TzvWordPair> ReplacePairs() {
     auto& w = Lists();
@@ -143,7 +162,8 @@ std::vector<TzvWordPair> MaskPairs() {
 
 QStringList WordListFileNames() {
     QStringList names;
-    for (const char* name : kFileNames) names << QString::fromLatin1(name);
+    for (const char* name : kFileNames)
+        names << QString::fromLatin1(name);
     return names;
 }
 
@@ -153,7 +173,8 @@ void LoadWordLists(const QString& folder) {
         QFile file(dir + QLatin1String(kFileNames[id]));
         if (!file.exists()) continue;
         if (!file.open(QIODevice::ReadOnly)) {
-            WriteLog(QStringLiteral("Error! Cannot read the word list %1: %2").arg(file.fileName(), file.errorString()));
+            WriteLog(QStringLiteral("Error! Cannot read the word list %1: %2")
+                         .arg(file.fileName(), file.errorString()));
             continue;
         }
         Set(ListId(id), ReadLines(file.readAll()));
@@ -173,7 +194,8 @@ void SaveWordLists(const QString& folder) {
             ok = file.commit();
         }
         if (!ok && firstError.isEmpty())
-            firstError = QStringLiteral("Cannot write the word list %1: %2").arg(file.fileName(), file.errorString());
+            firstError =
+                QStringLiteral("Cannot write the word list %1: %2").arg(file.fileName(), file.errorString());
     }
     if (!firstError.isEmpty()) throw EInOutError(firstError);
 }

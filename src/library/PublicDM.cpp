@@ -1,0 +1,354 @@
+#include "library/PublicDM.h"
+
+#include "core/Dispatcher_zv.h"
+#include "core/Errors_zv.h"
+#include "core/Log_zv.h"
+#include "core/MessageBox_zv.h"
+#include "core/Singletons_zv.h"
+#include "core/SynchedThreads.h"
+#include "core/Util_zv.h"
+#include "library/M3U_zv.h"
+#include "library/StreamFormats_zv.h"
+#include "library/Tracklist_zv.h"
+#include "tags/Genres_zv.h"
+#include "tags/TagSettings_zv.h"
+#include "tags/TagUtil_zv.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+TzvLibraryHooks gHooks;
+
+struct ListRow {
+    const char* name;
+    const char* caption;
+    const char* file; // nullptr: not stored
+    bool unique;
+    bool consumeOnPlay;
+};
+
+// Creation and registry order.
+const ListRow kLists[] = {
+    {"Database", "Music files", "Default.zvd", true, false},
+    {"Queue", "Queued records", "Queue.zvd", false, true},
+    {"Radio", "Radio stations", "Radio.zvd", true, false},
+    {"CD", "CD tracks", nullptr, true, false},
+    {"History", "History records", nullptr, false, false},
+    {"Encoder", "Tracks to encode", nullptr, true, false},
+    {"Burner", "Tracks to burn to CD", nullptr, true, false},
+};
+
+const char16_t kEmptyText[] = u"";
+
+} // namespace
+
+TzvPublicDataModule::TzvPublicDataModule() {
+    Register(this, QStringLiteral("TzvPublicDataModule"));
+    TzvLog::Open();
+    // The tag settings live on the main thread; record setters on worker threads read them.
+    TzvTagSettings::Instance();
+    for (const ListRow& row : kLists) {
+        auto list = std::make_unique<TzvTrackList>();
+        list->SetName(QString::fromLatin1(row.name));
+        list->SetCaption(QString::fromLatin1(row.caption));
+        if (row.file) list->SetFileName(DataFolder() + QLatin1String(row.file));
+        list->SetUnique(row.unique);
+        list->SetConsumeOnPlay(row.consumeOnPlay);
+        lists_.push_back(std::move(list));
+    }
+    if (gHooks.StartLoading)
+        gHooks.StartLoading();
+    else
+        LoadStoredLists();
+}
+
+TzvPublicDataModule::~TzvPublicDataModule() {
+    Unregister(this);
+    while (!lists_.empty())
+        lists_.pop_back();
+    TzvLog::Close();
+}
+
+TzvPublicDataModule& TzvPublicDataModule::Instance() {
+    return TzvSingleton<TzvPublicDataModule>::Instance();
+}
+
+TzvPublicDataModule* TzvPublicDataModule::Existing() {
+    return TzvSingleton<TzvPublicDataModule>::Existing();
+}
+
+void TzvPublicDataModule::SetHooks(TzvLibraryHooks hooks) {
+    gHooks = std::move(hooks);
+}
+
+const TzvLibraryHooks& TzvPublicDataModule::Hooks() {
+    return gHooks;
+}
+
+// ---- Lists.
+
+TzvTrackList* TzvPublicDataModule::ListByName(const QString& name) const {
+    for (const auto& list : lists_)
+        if (list->Name().compare(name, Qt::CaseInsensitive) == 0) return list.get();
+    return nullptr;
+}
+
+std::vector<TzvTrackList*> TzvPublicDataModule::Lists() const {
+    std::vector<TzvTrackList*> result;
+    for (const auto& list : lists_)
+        result.push_back(list.get());
+    return result;
+}
+
+void TzvPublicDataModule::SaveModifiedLists() {
+    std::exception_ptr first;
+    for (const auto& list : lists_) {
+        if (!list->Modified() || list->FileName().isEmpty()) continue;
+        try {
+            list->SaveToFile();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+void TzvPublicDataModule::LoadStoredLists() {
+    for (const auto& list : lists_)
+        if (!list->FileName().isEmpty()) list->LoadFromFile();
+    LoadWordLists();
+    loaded_ = true;
+}
+
+bool TzvPublicDataModule::ListsLoaded() const {
+    return gHooks.ListsLoaded ? gHooks.ListsLoaded() : loaded_;
+}
+
+void TzvPublicDataModule::WaitForLists() {
+    while (!ListsLoaded()) {
+        if (!gHooks.StartLoading && !loaded_) {
+            LoadStoredLists();
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// ---- Adding files.
+
+void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
+    if (QThread::currentThread() != thread())
+        WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
+    const QString status = QStringLiteral("Adding files from the Explorer...");
+    SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
+    WaitForLists();
+
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(lineBreak, Qt::SkipEmptyParts);
+    const TzvStreamFormats& formats = TzvStreamFormats::Instance();
+    QSet<QString> readLists; // each play list once, so lists naming each other end
+    TzvTrackList scratch;
+    scratch.BeginUpdate();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i];
+        const QString key = StreamKeyOf(line);
+        if (key.toLower() == QLatin1String(".m3u")) {
+            const QString canonical = QFileInfo(line).canonicalFilePath();
+            if (canonical.isEmpty() || readLists.contains(canonical)) continue;
+            readLists.insert(canonical);
+            ReadM3U(line, lines);
+        } else if (formats.IsSupported(key)) {
+            scratch.AddNew()->SetFileName(line);
+        }
+    }
+    scratch.EndUpdate();
+
+    if (playFirst && scratch.Count() > 0) {
+        TzvTrack first; // the record leaves its list: the player keeps its own copy
+        first.Assign(*scratch.Get(0));
+        if (gHooks.Play) gHooks.Play(first);
+        if (target && target->ConsumeOnPlay()) scratch.Delete(0);
+    }
+    if (target) {
+        std::vector<TzvTrack*> records;
+        for (int i = 0; i < scratch.Count(); ++i)
+            records.push_back(scratch.Get(i));
+        target->AddTracks(records);
+        const QString name = target->Name();
+        if ((name == QLatin1String("Database") || name == QLatin1String("Queue")) && gHooks.RefreshNewTags)
+            gHooks.RefreshNewTags(*target);
+    }
+    PostToAll(ZM_STATUSTEXT, 0, LPARAM(kEmptyText));
+}
+
+bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
+                                  const std::function<void(TzvTrackList*, TzvTrack&)>& readTags) {
+    if (!target || !TzvStreamFormats::Instance().IsSupported(StreamKeyOf(fileName))) return false;
+    if (target->Unique() && target->FindByFileName(fileName)) return false;
+    target->BeginUpdate();
+    try {
+        TzvTrack* track = target->AddNew();
+        track->SetFileName(fileName);
+        if (readTags)
+            readTags(target, *track);
+        else if (gHooks.ReadTags)
+            gHooks.ReadTags(target, *track);
+    } catch (...) {
+        target->EndUpdate();
+        throw;
+    }
+    target->EndUpdate();
+    return true;
+}
+
+// ---- Play lists and history.
+
+void TzvPublicDataModule::ReadM3U(const QString& fileName, QStringList& list) {
+    ::ReadM3U(fileName, list);
+}
+
+void TzvPublicDataModule::ExportM3U(const QString& path, const std::vector<TzvTrack*>& records) {
+    ::ExportM3U(path, records);
+}
+
+void TzvPublicDataModule::AppendPlayHistory(const TzvTrack& playing) {
+    AppendPlayHistoryLine(DataFolder() + QStringLiteral("PlayHistory.txt"), playing);
+}
+
+// ---- Tables and values.
+
+const std::vector<TzvLookupRow>& TzvPublicDataModule::GenreTable() {
+    static const std::vector<TzvLookupRow> table = [] {
+        std::vector<TzvLookupRow> rows;
+        const QStringList& names = ID3Genres();
+        for (int i = 0; i < names.size(); ++i)
+            rows.push_back({i, names[i]});
+        std::stable_sort(rows.begin(), rows.end(), [](const TzvLookupRow& a, const TzvLookupRow& b) {
+            return a.Description.compare(b.Description, Qt::CaseInsensitive) < 0;
+        });
+        return rows;
+    }();
+    return table;
+}
+
+const std::vector<TzvLookupRow>& TzvPublicDataModule::RatingTable() {
+    static const std::vector<TzvLookupRow> table = [] {
+        std::vector<TzvLookupRow> rows;
+        for (int i = 0; i < kRatingCount; ++i)
+            rows.push_back({i, RatingText(i)});
+        return rows;
+    }();
+    return table;
+}
+
+void TzvPublicDataModule::RebuildValueLists() {
+    TzvTrackList* library = ListByName(QStringLiteral("Database"));
+    if (!library || valueListThread_) return;
+    QStringList artists, albums, albumArtists;
+    try {
+        RunInWaitThread(valueListThread_, false, [&] {
+            QSet<QString> seen[3];
+            QStringList* lists[3] = {&artists, &albums, &albumArtists};
+            TzvListReadGuard guard(*library);
+            for (int i = 0; i < library->Count(); ++i) {
+                const TzvTrack* track = library->Get(i);
+                const QString values[3] = {track->Artist(), track->Album(), track->AlbumArtist()};
+                for (int f = 0; f < 3; ++f) {
+                    const QString upper = values[f].toUpper();
+                    if (seen[f].contains(upper)) continue;
+                    seen[f].insert(upper);
+                    *lists[f] << values[f];
+                }
+            }
+            // The order of the drop-down lists: alphabetical, without regard to case.
+            artists.sort(Qt::CaseInsensitive);
+            albums.sort(Qt::CaseInsensitive);
+            albumArtists.sort(Qt::CaseInsensitive);
+        });
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+        return;
+    }
+    artistValues_ = artists;
+    albumValues_ = albums;
+    albumArtistValues_ = albumArtists;
+    PostToAll(ZM_TAGVALUELISTSCHANGED);
+}
+
+// ---- Messages.
+
+bool TzvPublicDataModule::event(QEvent* event) {
+    if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
+    auto& message = static_cast<TzvMessageEvent*>(event)->Message;
+    try {
+        HandleMessage(message);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    }
+    return true;
+}
+
+void TzvPublicDataModule::HandleMessage(TzvMessage& msg) {
+    switch (msg.Msg) {
+    case WM_QUERYENDSESSION:
+        msg.Result = 1;
+        break;
+    case ZM_TRACKLISTCHANGED:
+        if (!closing_) TrackListChanged(reinterpret_cast<TzvTrackList*>(msg.wParam));
+        break;
+    case ZM_PLAYPENDINGTRACK:
+        PlayPendingTrack();
+        break;
+    case ZM_STARTMAINTENANCE:
+        if (!ListsLoaded() && !(gHooks.Loading && gHooks.Loading())) {
+            if (gHooks.StartLoading)
+                gHooks.StartLoading();
+            else
+                LoadStoredLists();
+        }
+        break;
+    case ZM_SHUTDOWN:
+        closing_ = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void TzvPublicDataModule::TrackListChanged(TzvTrackList* list) {
+    // Only the module's own lists: a scratch or foreign list may be gone by now.
+    const auto owned =
+        std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == list; });
+    if (owned == lists_.end()) return;
+    const TzvChangeRecord change = *list->ChangeRecord();
+    if (IzvTrackListView* view = list->DataSource()) view->ListChanged(change.Kind, change.Index);
+    if (gHooks.PlayingFileName && gHooks.RefreshPlayingTrack) {
+        const QString playing = gHooks.PlayingFileName();
+        if (!playing.isEmpty()) {
+            TzvListReadGuard guard(*list);
+            const TzvTrack* record = change.Index >= 0 ? list->Get(change.Index) : nullptr;
+            if (!record || record->FileName() != playing) record = list->FindByFileName(playing);
+            if (record) gHooks.RefreshPlayingTrack(*record);
+        }
+    }
+    // The value lists feed the grids' drop-downs: only worth rebuilding while a grid shows them.
+    if (list->Name() == QLatin1String("Database") && list->DataSource() && !valueListThread_)
+        RebuildValueLists();
+}
+
+void TzvPublicDataModule::PlayPendingTrack() {
+    if (gHooks.Play) gHooks.Play(pendingTrack_);
+    TzvTrackList* owner = pendingTrack_.Owner();
+    const auto owned =
+        std::find_if(lists_.begin(), lists_.end(), [&](const auto& l) { return l.get() == owner; });
+    if (owned == lists_.end() || !owner->ConsumeOnPlay()) return;
+    if (TzvTrack* record = owner->FindByFileName(pendingTrack_.FileName())) owner->Remove(record);
+}

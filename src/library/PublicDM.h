@@ -1,0 +1,137 @@
+#pragma once
+// TzvPublicDataModule: the program's shared, non-visual data module. It creates, names and owns
+// the seven track lists and finds them by name, opens the application log, holds the genre and
+// rating tables and the distinct artist/album values of the library, reacts to
+// ZM_TRACKLISTCHANGED for the grids and the playing track, and offers the operations several
+// surfaces share: adding files (with M3U play lists), exporting an M3U play list, appending the
+// playing track to the play history.
+//
+// Parts built later connect through TzvLibraryHooks (player, library maintainer, tag reading):
+// every hook is optional, and the module behaves sensibly without it (see each hook).
+//
+// Thread: main. SaveModifiedLists may run on a worker thread (it relies on the lists' locks).
+
+#include "core/Messages_zv.h"
+#include "library/Track_zv.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TzvTrackList;
+class TSimpleThread;
+
+/// Connections to the parts that come later. Set them once at start-up (main thread).
+struct TzvLibraryHooks {
+    /// The player's play operation; it plays a copy of the record. Without it nothing plays.
+    std::function<void(const TzvTrack& track)> Play;
+    /// The file name of the playing track, and a refresh of the playing track from a list's
+    /// record (after a list change). Without them nothing is refreshed.
+    std::function<QString()> PlayingFileName;
+    std::function<void(const TzvTrack& record)> RefreshPlayingTrack;
+    /// The library maintainer: start its load task, and report whether the stored lists are
+    /// loaded / being loaded. Without StartLoading the module loads the lists itself
+    /// (LoadStoredLists) when it is created.
+    std::function<void()> StartLoading;
+    std::function<bool()> ListsLoaded;
+    std::function<bool()> Loading;
+    /// The library maintainer: refresh the tags of the list's newly added records.
+    std::function<void(TzvTrackList& list)> RefreshNewTags;
+    /// Tag reading into a record of list (list may be null). Without it AddFile reads no tags.
+    std::function<void(TzvTrackList* list, TzvTrack& track)> ReadTags;
+};
+
+/// One row of the genre and rating tables.
+struct TzvLookupRow {
+    int ID;
+    QString Description;
+    bool operator==(const TzvLookupRow&) const = default;
+};
+
+class TzvPublicDataModule : public QObject {
+    Q_OBJECT
+public:
+    TzvPublicDataModule();
+    /// Unregisters, frees the lists from the last to the first and closes the log.
+    ~TzvPublicDataModule() override;
+
+    /// The one module, created on first use (main thread).
+    static TzvPublicDataModule& Instance();
+    /// The module when it exists.
+    static TzvPublicDataModule* Existing();
+    /// Installs the hooks (replacing the previous ones).
+    static void SetHooks(TzvLibraryHooks hooks);
+    static const TzvLibraryHooks& Hooks();
+
+    // ---- Lists.
+    /// The list registered under name (without regard to case), or nullptr.
+    TzvTrackList* ListByName(const QString& name) const;
+    /// The seven lists in registry order: Database, Queue, Radio, CD, History, Encoder, Burner.
+    std::vector<TzvTrackList*> Lists() const;
+    /// Saves every list that is Modified and has a file name, in registry order. Every list is
+    /// tried; the first error is rethrown at the end.
+    void SaveModifiedLists();
+    /// Loads the stored lists from their files, then the word lists (the maintainer's load task
+    /// calls it; so does the module when no maintainer is connected).
+    void LoadStoredLists();
+    /// True once the stored lists are loaded (asks the maintainer when it is connected).
+    bool ListsLoaded() const;
+
+    // ---- Adding files.
+    /// Adds the files named in text (one a line; M3U play lists are expanded, each read once)
+    /// whose key is a known stream format to target (none: only play). With playFirst the first
+    /// file is handed to the player (and, for a ConsumeOnPlay target, not queued as well). Waits,
+    /// handling events, until the stored lists are loaded. Announces itself with ZM_STATUSTEXT.
+    void AddFiles(const QString& text, TzvTrackList* target, bool playFirst);
+    /// Adds one file to target and reads its tags (readTags, else the ReadTags hook); false when
+    /// its key is not a known stream format or a Unique target already holds it.
+    bool AddFile(const QString& fileName, TzvTrackList* target,
+                 const std::function<void(TzvTrackList*, TzvTrack&)>& readTags = {});
+
+    // ---- Play lists and history.
+    /// See ReadM3U in M3U_zv.h.
+    static void ReadM3U(const QString& fileName, QStringList& list);
+    /// Exports records to path as an M3U play list (see M3U_zv.h); nothing for none.
+    static void ExportM3U(const QString& path, const std::vector<TzvTrack*>& records);
+    /// Appends the playing track's line to "PlayHistory.txt" in the data folder.
+    /// Throws EInOutError when the file cannot be written.
+    void AppendPlayHistory(const TzvTrack& playing);
+
+    // ---- Tables and values.
+    /// The 148 genres, sorted by Description without regard to case.
+    static const std::vector<TzvLookupRow>& GenreTable();
+    /// The eight ratings, sorted by ID.
+    static const std::vector<TzvLookupRow>& RatingTable();
+    QStringList ArtistValues() const { return artistValues_; }
+    QStringList AlbumValues() const { return albumValues_; }
+    QStringList AlbumArtistValues() const { return albumArtistValues_; }
+    /// Collects the distinct Artist, Album and AlbumArtist values of "Database" (first form of
+    /// each, compared in upper case), sorts them, replaces the three lists and posts
+    /// ZM_TAGVALUELISTSCHANGED. The work runs on a worker thread while events are handled.
+    void RebuildValueLists();
+
+    /// The record that ZM_PLAYPENDINGTRACK plays.
+    TzvTrack& PendingTrack() { return pendingTrack_; }
+    /// True from ZM_SHUTDOWN on.
+    bool Closing() const { return closing_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void HandleMessage(TzvMessage& msg);
+    void TrackListChanged(TzvTrackList* list);
+    void PlayPendingTrack();
+    void WaitForLists();
+
+    std::vector<std::unique_ptr<TzvTrackList>> lists_;
+    TzvTrack pendingTrack_;
+    bool closing_ = false;
+    bool loaded_ = false;
+    TSimpleThread* valueListThread_ = nullptr;
+    QStringList artistValues_;
+    QStringList albumValues_;
+    QStringList albumArtistValues_;
+};
