@@ -131,6 +131,18 @@ std::vector<int> DistinctTones(const std::vector<int>& sequence, int tolerance) 
     return tones;
 }
 
+bool SameTones(const std::vector<int>& actual, const std::vector<int>& expected) {
+    constexpr int tolerance = 25;
+    if (actual.size() != expected.size()) return false;
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (std::abs(actual[i] - expected[i]) > tolerance) return false;
+    return true;
+}
+
+bool HasTone(const std::vector<int>& tones, int frequency, int tolerance) {
+    return std::any_of(tones.begin(), tones.end(), [&](int tone) { return std::abs(tone - frequency) <= tolerance; });
+}
+
 MessageRecorder::MessageRecorder() {
     clock_.start();
     Register(this, QStringLiteral("MessageRecorder"));

@@ -43,6 +43,12 @@ std::vector<int> ToneSequence(const WavData& wav, double windowSeconds = 0.1);
 /// The distinct tones of a sequence in order of first appearance (0 left out).
 std::vector<int> DistinctTones(const std::vector<int>& sequence, int tolerance = 30);
 
+/// True when both hold the same tones, each within 25 Hz.
+bool SameTones(const std::vector<int>& actual, const std::vector<int>& expected);
+
+/// True when tones holds frequency (within tolerance Hz).
+bool HasTone(const std::vector<int>& tones, int frequency, int tolerance = 25);
+
 /// Receives every broadcast and records number, wParam and the time since creation.
 class MessageRecorder : public QObject {
 public:

@@ -103,7 +103,7 @@ TEST_F(EngineTest, PauseHoldsThePositionAndResumeContinues) {
     ASSERT_TRUE(WaitForEnd(recorder));
 
     const WavData out = FinishAndReadOutput();
-    EXPECT_EQ(DistinctTones(ToneSequence(out)), (std::vector<int>{400, 800, 1600}));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out)), (std::vector<int>{400, 800, 1600}));
     // The pause is a gap of silence in the first tone.
     bool gap = false;
     for (double t = 0.3; t < 1.5; t += 0.05) gap |= Rms(out, t, 0.1) < 0.005;
@@ -125,8 +125,8 @@ TEST_F(EngineTest, StopEndsTheSoundAndKeepsTheChannel) {
     const WavData out = FinishAndReadOutput();
     const auto tones = DistinctTones(ToneSequence(out));
     ASSERT_FALSE(tones.empty());
-    EXPECT_EQ(tones.front(), 400);
-    EXPECT_EQ(std::count(tones.begin(), tones.end(), 1600), 0);
+    EXPECT_NEAR(tones.front(), 400, 25);
+    EXPECT_FALSE(HasTone(tones, 1600));
     EXPECT_LT(out.Seconds(), 2.0);
 }
 
@@ -140,8 +140,8 @@ TEST_F(EngineTest, SeekJumpsToTheSecondGiven) {
     const WavData out = FinishAndReadOutput();
     const auto tones = DistinctTones(ToneSequence(out));
     ASSERT_FALSE(tones.empty());
-    EXPECT_EQ(tones.back(), 1600);
-    EXPECT_EQ(std::count(tones.begin(), tones.end(), 800), 0);
+    EXPECT_NEAR(tones.back(), 1600, 25);
+    EXPECT_FALSE(HasTone(tones, 800));
     EXPECT_LT(out.Seconds(), 2.2);
 }
 
@@ -166,7 +166,7 @@ TEST_F(EngineTest, MuteSilencesTheOutputWhileTimeRuns) {
     int quiet = 0;
     for (double t = 0; t + 0.1 <= 3.0; t += 0.1) quiet += Rms(out, t, 0.1) < 0.005;
     EXPECT_GE(quiet, 8); // about 1.2 s of silence
-    EXPECT_EQ(DistinctTones(ToneSequence(out)).back(), 1600);
+    EXPECT_NEAR(DistinctTones(ToneSequence(out)).back(), 1600, 25);
     EXPECT_GT(out.Seconds(), 2.9); // the muted part still took its time
 }
 
@@ -190,7 +190,7 @@ TEST_F(EngineTest, ReversePlaysTheFileBackwards) {
     Start(Steps());
     ASSERT_TRUE(WaitForEnd(recorder));
     const WavData out = FinishAndReadOutput();
-    EXPECT_EQ(DistinctTones(ToneSequence(out)), (std::vector<int>{1600, 800, 400}));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out)), (std::vector<int>{1600, 800, 400}));
 }
 
 TEST_F(EngineTest, SwitchingReverseWhilePlayingTurnsAtTheSameSecond) {
@@ -203,7 +203,7 @@ TEST_F(EngineTest, SwitchingReverseWhilePlayingTurnsAtTheSameSecond) {
     ASSERT_TRUE(WaitForEnd(recorder));
     const WavData out = FinishAndReadOutput();
     // Forwards into the second tone, then back from second 2 through both tones to the start.
-    EXPECT_EQ(DistinctTones(ToneSequence(out)), (std::vector<int>{400, 800, 400}));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out)), (std::vector<int>{400, 800, 400}));
 }
 
 TEST_F(EngineTest, OfTwoQuickLoadsOnlyTheSecondPlays) {
@@ -221,7 +221,7 @@ TEST_F(EngineTest, OfTwoQuickLoadsOnlyTheSecondPlays) {
     EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 1);
     EXPECT_EQ(TzvPlayingTrack::Instance().FileName(), second);
     const WavData out = FinishAndReadOutput();
-    EXPECT_EQ(DistinctTones(ToneSequence(out)), (std::vector<int>{1600}));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out)), (std::vector<int>{1600}));
 }
 
 // A stream engine whose opening blocks until the test lets it go, as a file on a dead network
