@@ -2,6 +2,9 @@
 
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
+#include "engine/Engine_zv.h"
+#include "engine/Player_zv.h"
+#include "engine/StreamEngines_zv.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
@@ -20,6 +23,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallGuiMessageSink();
+    // What unit initialisation sets up before any object: the stream engines behind the
+    // stream-format table, and the library's connection to the player.
+    RegisterStreamEngines();
+    TzvPlayer::ConnectLibrary();
 
     QPointer<TzvSplashForm> splash;
     std::unique_ptr<TzvMainForm> mainForm;
@@ -30,8 +37,11 @@ int main(int argc, char* argv[]) {
         splash->show();
         splash->repaint();
     };
+    // In this order: cross-fader, visualisation helper, intro scan, application maintainer,
+    // library maintainer (each joins here as it comes), then the engine.
     hooks.CreateSingletons = {
         [] { TzvAppSettings::Instance(); },
+        [] { TzvEngine::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
     hooks.ShowMainWindow = [&] {
@@ -41,6 +51,10 @@ int main(int argc, char* argv[]) {
     hooks.FreeMainWindow = [&] {
         if (splash) splash->close();
         mainForm.reset();
+    };
+    hooks.StopPlayback = [] { TzvPlayer::Instance().Stop(); };
+    hooks.ShutdownEngine = [] {
+        if (TzvEngine* engine = TzvEngine::Existing()) engine->Shutdown();
     };
 
     // Ending the session closes the program as closing its window does, so settings are saved.

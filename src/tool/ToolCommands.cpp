@@ -7,6 +7,7 @@
 static const TzvToolCommand kCommands[] = {
     {"devices", "devices", [](const QStringList& a) { int DevicesCommand(const QStringList&); return DevicesCommand(a); }},
     {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", [](const QStringList& a) { int RunListCommand(const QStringList&); return RunListCommand(a); }},
+    {"play", "play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", [](const QStringList& a) { int PlayCommand(const QStringList&); return PlayCommand(a); }},
     {"render", "render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", [](const QStringList& a) { int RenderCommand(const QStringList&); return RenderCommand(a); }},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));

@@ -1,0 +1,193 @@
+// ZevoTool play from outside: the files play one after the other through the engine to the WAV
+// output, --events shows the messages in order, the user's settings are read and never written,
+// errors end the run with a message, and Ctrl+C ends it at once.
+
+#include "EngineTestSupport.h"
+
+#include "core/Util_zv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+class PlayCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QFile::exists(Tool())); }
+
+    static QString Tool() { return QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"); }
+    QString File(const QString& name) const { return home_.Path() + u'/' + name; }
+
+    /// Starts ZevoTool play with args in the test's home (no output device override of its own).
+    void Start(QProcess& process, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ZEVO_OUTPUT_DEVICE"));
+        env.remove(QStringLiteral("ZEVO_WAV_OUTPUT"));
+        process.setProcessEnvironment(env);
+        process.start(Tool(), QStringList{QStringLiteral("play")} + args);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    ToolRun Run(const QStringList& args) {
+        QProcess process;
+        Start(process, args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        ToolRun run;
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    /// Writes settings the user might have: a doubled speed, so reading them shows in the sound.
+    QByteArray WriteUserSettings() {
+        {
+            QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Engine/Speed"), 200);
+            settings.setValue(QStringLiteral("Engine/OutputDevice"), 0);
+            settings.setValue(QStringLiteral("Player/GraphicDisplay"), QStringLiteral("gdVUMeter"));
+        }
+        QFile file(SettingsFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    static QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    /// The message numbers of --events lines, in order.
+    static std::vector<int> Messages(const QStringList& lines) {
+        std::vector<int> numbers;
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(u' ');
+            bool ok = false;
+            const int number = parts.value(1).toInt(&ok);
+            if (ok) numbers.push_back(number);
+        }
+        return numbers;
+    }
+
+    TestHome home_;
+};
+
+TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing) {
+    const QByteArray before = WriteUserSettings();
+    const QDateTime modified = QFileInfo(SettingsFilePath()).lastModified();
+    // The user's lists: the run neither reads nor writes them.
+    const QByteArray library("not a real library, left alone");
+    for (const char* name : {"Default.zvd", "Queue.zvd"}) {
+        QFile list(DataFolder() + QLatin1String(name));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(library);
+    }
+    WriteToneWav(File(QStringLiteral("one.wav")), {{400, 0.8}});
+    WriteToneWav(File(QStringLiteral("two.wav")), {{1600, 0.8}});
+    const ToolRun run = Run({File(QStringLiteral("one.wav")), File(QStringLiteral("two.wav")), QStringLiteral("--wav"),
+                             File(QStringLiteral("out.wav")), QStringLiteral("--events")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The messages of each track in order; the run ends after the second track's end.
+    const std::vector<int> numbers = Messages(run.out);
+    std::vector<int> track;
+    for (int n : numbers)
+        if (n == 1872 || n == 1874 || n == 1875) track.push_back(n);
+    EXPECT_EQ(track, (std::vector<int>{1872, 1874, 1875, 1872, 1874, 1875}));
+    const auto first = std::find(numbers.begin(), numbers.end(), 1874);
+    ASSERT_NE(first, numbers.end());
+    const auto changed = std::find(first, numbers.end(), 1537);
+    EXPECT_NE(changed, numbers.end());
+    EXPECT_NE(std::find(changed, numbers.end(), 1793), numbers.end());
+    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [](const QString& line) {
+        return line.contains(QLatin1String(" state 0x0029 esReady|esHasChannel|esPlaying"));
+    }));
+    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(),
+                            [](const QString& line) { return line.endsWith(QLatin1String(" ZM_CHANNELCREATED 65536")); }));
+
+    // The stored speed of 200 % was used; the stored device was overridden by --wav.
+    const WavData out = ReadWav(File(QStringLiteral("out.wav")));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out, 0.05), 60), (std::vector<int>{800, 3200}));
+
+    EXPECT_EQ(Read(SettingsFilePath()), before);
+    EXPECT_EQ(QFileInfo(SettingsFilePath()).lastModified(), modified);
+    EXPECT_EQ(QDir(DataFolder()).entryList({QStringLiteral("*.zvd")}, QDir::Files),
+              (QStringList{"Default.zvd", "Queue.zvd"}));
+    EXPECT_EQ(Read(DataFolder() + QStringLiteral("Default.zvd")), library);
+    EXPECT_EQ(Read(DataFolder() + QStringLiteral("Queue.zvd")), library);
+}
+
+TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
+    WriteToneWav(File(QStringLiteral("steps.wav")), {{400, 1.0}, {800, 1.0}, {1600, 1.0}});
+    const ToolRun run = Run({File(QStringLiteral("steps.wav")), QStringLiteral("--wav"), File(QStringLiteral("out.wav")),
+                             QStringLiteral("--reverse"), QStringLiteral("--seek"), QStringLiteral("2"),
+                             QStringLiteral("--volume"), QStringLiteral("50"), QStringLiteral("--speed"),
+                             QStringLiteral("100")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.value(0).startsWith(QLatin1String("Playing: "))) << run.out.join(u'\n').toStdString();
+    const WavData out = ReadWav(File(QStringLiteral("out.wav")));
+    // Backwards from second 2: the second tone, then the first; the third never plays.
+    const auto tones = DistinctTones(ToneSequence(out));
+    ASSERT_FALSE(tones.empty());
+    EXPECT_NEAR(tones.back(), 400, 25);
+    EXPECT_FALSE(HasTone(tones, 1600));
+    double peak = 0;
+    for (float s : out.samples) peak = std::max(peak, double(std::abs(s)));
+    EXPECT_NEAR(peak, 0.25, 0.03);
+    EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
+}
+
+TEST_F(PlayCommandTest, ErrorsEndTheRunWithAMessage) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{File(QStringLiteral("missing.mp3")), QStringLiteral("--wav"), File(QStringLiteral("out.wav"))}, 1,
+         "play: Library error: Can't open the file"},
+        {{File(QStringLiteral("notes.txt"))}, 2, "the extension is not supported"},
+        {{}, 2, "Usage: ZevoTool play"},
+        {{File(QStringLiteral("a.mp3")), QStringLiteral("--speed"), QStringLiteral("5")}, 2, "--speed must be"},
+        {{File(QStringLiteral("a.mp3")), QStringLiteral("--device"), QStringLiteral("No such device")}, 1,
+         "no output device could be opened"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
+}
+
+TEST_F(PlayCommandTest, CtrlCEndsPlaybackAtOnce) {
+    const QByteArray before = WriteUserSettings();
+    WriteToneWav(File(QStringLiteral("long.wav")), {{400, 20.0}});
+    QProcess process;
+    Start(process, {File(QStringLiteral("long.wav")), QStringLiteral("--wav"), File(QStringLiteral("out.wav")),
+                    QStringLiteral("--events")});
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("ZM_CHANNELSTARTED");
+        },
+        10000));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(Read(SettingsFilePath()), before);
+    EXPECT_LT(ReadWav(File(QStringLiteral("out.wav"))).Seconds(), 10.0);
+}
+
+} // namespace
