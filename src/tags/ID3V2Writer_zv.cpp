@@ -42,9 +42,13 @@ QByteArray FrameBytes(const TzvFrame& frame) {
 
 } // namespace
 
+qint64 ExtendedHeaderSize(const TzvID3v2WriteOptions& options) { return options.useCrc32 ? 14 : 0; }
+
 QByteArray BuildID3v2Image(TzvFrames& frames, TzvID3v2Info& info, const TzvID3v2WriteOptions& options,
                            const QString& fileName) {
-    const qint64 extHeaderSize = options.useCrc32 ? 14 : 10;
+    // The extended header is written only to carry the CRC: widespread readers (TagLib among
+    // them) misread a v2.3 extended header and then find no frames at all.
+    const qint64 extHeaderSize = ExtendedHeaderSize(options);
     QByteArray image(10 + extHeaderSize, '\0');
     quint32 crc = 0xFFFFFFFF;
     qint64 frameBytes = 0;
@@ -70,15 +74,18 @@ QByteArray BuildID3v2Image(TzvFrames& frames, TzvID3v2Info& info, const TzvID3v2
 
     const qint64 tagSize = extHeaderSize + frameBytes + padding;
     if (tagSize > kMaxTagSize) throw EV2InternalError(fileName);
-    QByteArray header("ID3\x03\x00\x40", 6);
+    QByteArray header("ID3\x03\x00", 5);
+    header.append(options.useCrc32 ? char(TzvID3v2Info::kExtendedHeader) : '\0');
     AppendSyncSafe(header, quint32(tagSize));
-    QByteArray extended;
-    AppendBigEndian(extended, quint32(extHeaderSize - 4));
-    extended.append(options.useCrc32 ? '\x80' : '\0').append('\0');
-    AppendBigEndian(extended, quint32(padding));
-    if (options.useCrc32) AppendBigEndian(extended, crc);
     image.replace(0, header.size(), header);
-    image.replace(10, extended.size(), extended);
+    if (options.useCrc32) {
+        QByteArray extended;
+        AppendBigEndian(extended, quint32(extHeaderSize - 4));
+        extended.append('\x80').append('\0');
+        AppendBigEndian(extended, quint32(padding));
+        AppendBigEndian(extended, crc);
+        image.replace(10, extended.size(), extended);
+    }
 
     if (image.size() != 10 + tagSize) throw EV2InternalError(fileName);
     return image;

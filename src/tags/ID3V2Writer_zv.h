@@ -13,7 +13,11 @@ struct TzvID3v2WriteOptions {
     bool optimize = true;  // keep padding (1..1000 bytes, else 500); off: no padding
 };
 
-/// Builds the v2.3 image of frames: header, extended header, frames in v2.3 form, padding.
+/// Length of the extended header the writer puts into a tag: 14 with a CRC, else none (0).
+qint64 ExtendedHeaderSize(const TzvID3v2WriteOptions& options);
+
+/// Builds the v2.3 image of frames: header, extended header (only with a CRC), frames in v2.3
+/// form, padding.
 /// Frames marked for removal when the tag or file changes (the preservation flags) are deleted
 /// from frames. info.tagSize (as read and repaired; 0 without a tag) sets the padding;
 /// info.paddingSize receives the padding written. Throws EV2InternalError(fileName) when the

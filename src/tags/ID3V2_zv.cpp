@@ -49,14 +49,13 @@ bool TzvID3v2::SaveToFile() {
         BuildID3v2Image(frames_, info_, {options_.useCrc32, options_.optimize}, fileName_);
     WriteID3v2Image(fileName_, image, info_.totalSize);
     // The file now holds what was written; a second save works from there.
-    const qint64 extHeaderSize = options_.useCrc32 ? 14 : 10;
     info_.tagPresent = true;
     info_.versionMajor = 3;
     info_.versionRevision = 0;
-    info_.flags = TzvID3v2Info::kExtendedHeader;
+    info_.flags = options_.useCrc32 ? TzvID3v2Info::kExtendedHeader : 0;
     info_.totalSize = image.size();
     info_.tagSize = image.size() - 10;
-    info_.extHeaderSize = extHeaderSize;
+    info_.extHeaderSize = ExtendedHeaderSize({options_.useCrc32, options_.optimize});
     info_.crcPresent = options_.useCrc32;
     info_.crcValid = options_.useCrc32;
     info_.updateFlag = info_.hasRestrictions = false;

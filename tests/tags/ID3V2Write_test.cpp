@@ -45,10 +45,9 @@ TEST_F(ID3V2Write, FileWithoutTagGetsTagWithDefaultPadding) {
     const QByteArray bytes = ReadFile(path);
     const QByteArray tit2 = Frame23("TIT2", QByteArray("\x01\xFF\xFET\0i\0t\0l\0e\0", 13));
     const QByteArray tsop = Frame23("TSOP", QByteArray("\x01", 1)); // an empty text is one byte
-    const qint64 tagSize = 10 + tit2.size() + tsop.size() + 500;
-    QByteArray expected("ID3\x03\x00\x40", 6);
+    const qint64 tagSize = tit2.size() + tsop.size() + 500;
+    QByteArray expected("ID3\x03\x00\x00", 6); // no extended header without a CRC
     id3::AppendSyncSafe(expected, quint32(tagSize));
-    expected += QByteArray("\0\0\0\x06\0\0\0\0\x01\xF4", 10); // extended header: padding 500
     expected += tit2 + tsop + QByteArray(500, '\0') + audio;
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(tag.Info().paddingSize, 500);
@@ -64,8 +63,8 @@ TEST_F(ID3V2Write, PaddingPolicy) {
         bool inPlace;
     };
     const Case cases[] = {
-        {"shrink 100, padding 300", 300, 100, true, 390, true}, // 10 bytes go to the extended header
-        {"same content", 300, 0, true, 290, true},
+        {"shrink 100, padding 300", 300, 100, true, 400, true},
+        {"same content", 300, 0, true, 300, true},
         {"padding over 1000 becomes 500", 1200, 0, true, 500, false},
         {"content grew past the padding", 5, -40, true, 500, false},
         {"no padding without optimize", 300, 0, false, 0, false},
@@ -90,8 +89,9 @@ TEST_F(ID3V2Write, PaddingPolicy) {
     }
 }
 
-TEST_F(ID3V2Write, ShrinkBy100WithPadding300RewritesInPlaceWith400) {
-    // A tag as Zevo writes it: extended header, one frame, 300 bytes of padding.
+TEST_F(ID3V2Write, OldTagWithExtendedHeaderKeepsItsLength) {
+    // A tag with a 10-byte extended header (as earlier versions wrote them): the header's bytes
+    // become padding, so the save stays in place.
     const QString path = Path("inplace.mp3");
     QByteArray ext("\0\0\0\x06\0\0", 6);
     id3::AppendBigEndian(ext, 300);
@@ -102,7 +102,7 @@ TEST_F(ID3V2Write, ShrinkBy100WithPadding300RewritesInPlaceWith400) {
     const qint64 total = tag.Info().totalSize;
     tag.Frames()[0].data = Latin1Text(QByteArray(300, 'y'));
     ASSERT_TRUE(tag.SaveToFile());
-    EXPECT_EQ(tag.Info().paddingSize, 400);
+    EXPECT_EQ(tag.Info().paddingSize, 410);
     EXPECT_EQ(tag.Info().totalSize, total);
     EXPECT_EQ(Inode(path), before);
     EXPECT_EQ(ReadFile(path).sliced(total), Audio());
@@ -121,11 +121,11 @@ TEST_F(ID3V2Write, Version24SavedAsVersion23WithoutPreservedFrames) {
     ASSERT_TRUE(tag.SaveToFile());
 
     const QByteArray bytes = ReadFile(path);
-    EXPECT_EQ(bytes.first(6), QByteArray("ID3\x03\x00\x40", 6));
+    EXPECT_EQ(bytes.first(6), QByteArray("ID3\x03\x00\x00", 6));
     TzvID3v2 back;
     ASSERT_TRUE(back.ReadFromFile(path, false));
     EXPECT_EQ(back.Info().versionMajor, 3);
-    EXPECT_EQ(back.Info().extHeaderSize, 10);
+    EXPECT_EQ(back.Info().extHeaderSize, 0);
     QStringList ids;
     for (const auto& f : back.Frames()) ids << QString::fromLatin1(f.Id());
     EXPECT_EQ(ids, QStringList({"TIT2", "TPE1", "TALB"}));
@@ -145,6 +145,7 @@ TEST_F(ID3V2Write, Crc32InExtendedHeader) {
     tag.WriteTextFrame("TPE1", "Artist");
     ASSERT_TRUE(tag.SaveToFile());
     const QByteArray bytes = ReadFile(path);
+    EXPECT_EQ(bytes.first(6), QByteArray("ID3\x03\x00\x40", 6));
     EXPECT_EQ(bytes.sliced(10, 6), QByteArray("\0\0\0\x0A\x80\0", 6));
     const QByteArray frameBytes = bytes.sliced(24, tag.Info().tagSize - 14 - tag.Info().paddingSize);
     const quint32 standard = crc32(0, reinterpret_cast<const Bytef*>(frameBytes.constData()), frameBytes.size());
