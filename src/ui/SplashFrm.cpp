@@ -8,13 +8,13 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-TzvSplashForm::TzvSplashForm(QWidget* parent)
+TzvSplashForm::TzvSplashForm(QWidget* parent, int tickMs)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    timerId_ = startTimer(1000);
+    timerId_ = startTimer(tickMs);
 }
 
 void TzvSplashForm::paintEvent(QPaintEvent*) {

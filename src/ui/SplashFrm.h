@@ -14,7 +14,8 @@ public:
     static constexpr int kHeight = 208;
     static constexpr int kMaxSeconds = 30;
 
-    explicit TzvSplashForm(QWidget* parent = nullptr);
+    /// tickMs: length of one tick (one second; shorter in tests).
+    explicit TzvSplashForm(QWidget* parent = nullptr, int tickMs = 1000);
 
     /// Makes the next tick close the splash (the main window is showing).
     void CloseAtNextTick() { count_ = kMaxSeconds - 1; }

@@ -195,3 +195,15 @@ TEST(MessageBoxes, LineBreakMarkersAndSink) {
     EXPECT_FALSE(AskYesNo(QStringLiteral("Sure?")));
     EXPECT_EQ(boxes.Texts(), (QStringList{"First.\n\nSecond.\nThird.", "Sure?"}));
 }
+
+TEST(Log, UnwritableLogFolderDoesNotStopTheProgram) {
+    TestHome home;
+    // A file where the log folder should be: no log, but no error either.
+    QDir(DataFolder()).rmdir(QStringLiteral("Logs"));
+    QFile blocker(DataFolder() + QStringLiteral("Logs"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TzvLog::Open();
+    EXPECT_FALSE(TzvLog::IsOpen());
+    EXPECT_NO_THROW(WriteLog(QStringLiteral("dropped"), QStringLiteral("Core")));
+}
