@@ -4,9 +4,13 @@
 
 #include "TagFixtures.h"
 #include "TestSupport.h"
+#include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
 #include "tags/GenericTags_zv.h"
 #include "tags/ID3V2Errors_zv.h"
 #include "tags/ID3V2_zv.h"
+#include "tags/Tags_zv.h"
+#include "tags/TrackTags_zv.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -84,6 +88,39 @@ TEST(TagCorpus, EveryFileReadsWithoutHarm) {
     };
     for (const auto& [name, part] : expected)
         EXPECT_TRUE(outcome[name].contains(part)) << name << ": " << outcome[name].toStdString() << " lacks " << part;
+}
+
+// The tag set and the record reading over every file: errors become error boxes (for the files
+// whose tag cannot be read), never crashes.
+TEST(TagCorpus, EveryFileThroughTheTagSetAndReadTags) {
+    TestHome home;
+    CapturedBoxes boxes;
+    TzvTrackList list;
+    TzvTags shared;
+    int errors = 0;
+    for (const QString& path : CorpusFiles()) {
+        for (bool forWriting : {false, true}) {
+            TzvTags tags;
+            try {
+                tags.ReadFromFile(path, forWriting);
+            } catch (const EID3V2Error&) {
+                ++errors;
+            }
+        }
+        TzvTrack* track = list.AddNew();
+        track->SetFileName(path);
+        const qsizetype boxesBefore = boxes.Texts().size();
+        ReadTags(&list, *track, &shared);
+        EXPECT_FALSE(track->State().Contains(tsTagNotRead)) << path.toStdString();
+        if (boxes.Texts().size() == boxesBefore) {
+            EXPECT_FALSE(track->Title().isEmpty()) << path.toStdString();
+        }
+        GetTrackPicture(*track);
+    }
+    // The files whose declared tag is longer than the file, and the empty file, each give one
+    // box per ReadTags and per GetTrackPicture.
+    EXPECT_EQ(errors, 2 * 5);
+    EXPECT_EQ(boxes.Texts().size(), 5 * 2) << boxes.Texts().join("\n").toStdString();
 }
 
 // Each file whose tag Zevo reads is saved with a new title: the tag reads back (with Zevo's reader
