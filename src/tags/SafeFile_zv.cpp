@@ -129,8 +129,8 @@ TzvReplaceError ReplaceFileHead(const QString& fileName, const QByteArray& head,
     TzvTempPath temp(tempPath);
 
     // Same permissions and, where allowed, the same owner as the old file.
-    if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) { /* only root may give files away */
-    }
+    // Only root may give a file away; for others the new file stays theirs.
+    [[maybe_unused]] const int owned = ::fchown(out.Get(), st.st_uid, st.st_gid);
     if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return fail(TzvReplaceError::WriteFailed, errno);
 
     if (!WriteAll(out.Get(), head.constData(), head.size())) return fail(TzvReplaceError::WriteFailed, errno);
