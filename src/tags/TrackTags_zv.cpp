@@ -128,7 +128,10 @@ void ReadTagsUnguarded(TzvTrackList* list, TzvTrack& track, TzvTags& tags) {
             track.SetYear(QString());
             track.SetComment(QString());
         }
-        ChangeStates(track, {tsFileNotFound, tsTagNotRead, tsTagNotFound, tsTagNotValid, tsTagHasImage});
+        // Emptying the fields is no edit: were it left marked unsaved and the read below failed,
+        // a later tag save would write the empty fields over the file's tags.
+        ChangeStates(track,
+                     {tsFileNotFound, tsTagNotRead, tsTagNotFound, tsTagNotValid, tsTagHasImage, tsTagNotSaved});
     }
 
     // The file is read outside the list's lock; the record changes in one group afterwards.

@@ -135,9 +135,12 @@ TEST_F(TrackTagsTest, ReadTagsOfOtherFormatsThroughTagLib) {
 TEST_F(TrackTagsTest, UnreadableTagShowsError) {
     const QString path = Make(Tag(3, 0, Frame23("TIT2", Latin1Text("x")), 0, 100000));
     TzvTrack* track = Record(path);
+    track->SetTitle("Known title"); // as read before the file went bad
+    track->SetState(kNewTrackStates);
     ReadTags(&list_, *track);
     ASSERT_EQ(boxes_.Texts().size(), 1);
     EXPECT_TRUE(boxes_.Texts()[0].startsWith("Unable to read the ID3V2x tags (" + path + ")"));
+    EXPECT_FALSE(Has(*track, tsTagNotSaved)) << "the emptied fields must never be saved over the file";
     EXPECT_TRUE(GetTrackPicture(*track).isNull());
     ASSERT_EQ(boxes_.Texts().size(), 2);
     EXPECT_TRUE(boxes_.Texts()[1].startsWith("GetTrackPicture raised exception: Unable to read"));
