@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <iterator>
 
+int RunListCommand(const QStringList& args); // ListCommand.cpp
+int TagsCommand(const QStringList& args);    // TagsCommand.cpp
+
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
-    {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", [](const QStringList& a) { int RunListCommand(const QStringList&); return RunListCommand(a); }},
+    {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
+    {"tags", "ZevoTool tags read FILE\nZevoTool tags frames FILE\nZevoTool tags write FILE [--title T] [--artist A] [--album A] [--album-artist A] [--genre G] [--track N] [--year Y] [--comment C] [--rating 0-7] [--vrms X] [--picture PATH|clear]", TagsCommand},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));
          return 0;
