@@ -1,7 +1,9 @@
 // Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
 
+#include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
+#include "library/PublicDM.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
@@ -24,7 +26,11 @@ int main(int argc, char* argv[]) {
     QPointer<TzvSplashForm> splash;
     std::unique_ptr<TzvMainForm> mainForm;
 
+    WireLibraryAndTags();
+
     TzvCoreHooks hooks;
+    // The public data module owns the log: creating it rotates and opens the log.
+    hooks.OpenLog = [] { TzvPublicDataModule::Instance(); };
     hooks.ShowSplash = [&] {
         splash = new TzvSplashForm;
         splash->show();
@@ -34,6 +40,7 @@ int main(int argc, char* argv[]) {
         [] { TzvAppSettings::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
+    hooks.LibrariesLoaded = [] { return TzvPublicDataModule::Instance().ListsLoaded(); };
     hooks.ShowMainWindow = [&] {
         mainForm->show();
         if (splash) splash->CloseAtNextTick();
@@ -42,6 +49,7 @@ int main(int argc, char* argv[]) {
         if (splash) splash->close();
         mainForm.reset();
     };
+    hooks.SaveAndFreeLibrary = [] { SaveLibrary(); };
 
     // Ending the session closes the program as closing its window does, so settings are saved.
     TzvCore::InstallEndSessionHandler([&] {
