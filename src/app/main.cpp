@@ -1,10 +1,11 @@
 // Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
 
+#include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/Player_zv.h"
-#include "engine/StreamEngines_zv.h"
+#include "library/PublicDM.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
@@ -23,15 +24,16 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallGuiMessageSink();
-    // What unit initialisation sets up before any object: the stream engines behind the
-    // stream-format table, and the library's connection to the player.
-    RegisterStreamEngines();
-    TzvPlayer::ConnectLibrary();
 
     QPointer<TzvSplashForm> splash;
     std::unique_ptr<TzvMainForm> mainForm;
 
+    WireLibraryAndTags();
+    WireEngineAndPlayer();
+
     TzvCoreHooks hooks;
+    // The public data module owns the log: creating it rotates and opens the log.
+    hooks.OpenLog = [] { TzvPublicDataModule::Instance(); };
     hooks.ShowSplash = [&] {
         splash = new TzvSplashForm;
         splash->show();
@@ -44,6 +46,7 @@ int main(int argc, char* argv[]) {
         [] { TzvEngine::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
+    hooks.LibrariesLoaded = [] { return TzvPublicDataModule::Instance().ListsLoaded(); };
     hooks.ShowMainWindow = [&] {
         mainForm->show();
         if (splash) splash->CloseAtNextTick();
@@ -56,6 +59,7 @@ int main(int argc, char* argv[]) {
     hooks.ShutdownEngine = [] {
         if (TzvEngine* engine = TzvEngine::Existing()) engine->Shutdown();
     };
+    hooks.SaveAndFreeLibrary = [] { SaveLibrary(); };
 
     // Ending the session closes the program as closing its window does, so settings are saved.
     TzvCore::InstallEndSessionHandler([&] {

@@ -91,8 +91,10 @@ void TzvCore::InstallEndSessionHandler(std::function<void()> onEndSession) {
 
 int TzvCore::Run(const TzvCoreHooks& hooks) {
     hooks_ = hooks;
-    // Until the public data module takes the log over, the core starts it.
-    if (!TzvLog::IsOpen()) TzvLog::Open();
+    if (hooks_.OpenLog)
+        hooks_.OpenLog();
+    else if (!TzvLog::IsOpen())
+        TzvLog::Open();
     WriteLog(QStringLiteral("Zevo %1 starting").arg(Version()), QStringLiteral("Core"));
 
     RecordVersion(Version());
@@ -116,8 +118,9 @@ int TzvCore::Run(const TzvCoreHooks& hooks) {
     QCoreApplication::processEvents();
     RunHook(hooks_.FreeMainWindow);
     RunHook(hooks_.SaveAndFreeLibrary);
-    TzvSingletons::FreeAll();
+    // The log may belong to a singleton: the last line goes out before they are freed.
     WriteLog(QStringLiteral("Zevo closed"), QStringLiteral("Core"));
+    TzvSingletons::FreeAll();
     return code;
 }
 

@@ -13,6 +13,9 @@
 class QLockFile;
 
 struct TzvCoreHooks {
+    /// Starts the application log; the part that owns the log for the run (the public data
+    /// module) does the rotation. Empty: the core rotates and opens the log itself.
+    std::function<void()> OpenLog;
     /// Creates and shows the splash window.
     std::function<void()> ShowSplash;
     /// The long-lived singletons, created in this order.

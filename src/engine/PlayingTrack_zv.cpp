@@ -2,16 +2,14 @@
 
 #include "core/Dispatcher_zv.h"
 #include "core/Singletons_zv.h"
+#include "tags/TrackTags_zv.h"
 
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 /// Fills the record's tag fields from its file. The one place the playing track reads tags.
-void ReadTrackTags(TzvTrack& track) {
-    // Tag reading is not connected yet: the record plays as it was handed over.
-    track.SetState(track.State() - tsTagNotRead);
-}
+void ReadTrackTags(TzvTrack& track) { ReadTags(nullptr, track); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // writes them or the user's lists: the files go into an in-memory "Queue" and play one after the
 // other as the player continues. It ends when the last track ends, or on Ctrl+C.
 
+#include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "core/Dispatcher_zv.h"
@@ -173,8 +174,8 @@ int PlayCommand(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     auto listener = std::make_unique<PlayListener>(clock, options.events);
-    RegisterStreamEngines();
-    TzvPlayer::ConnectLibrary();
+    WireLibraryAndTags();
+    WireEngineAndPlayer();
     TzvAppSettings::Instance();
     PrepareLists(options.files);
     TzvEngine& engine = TzvEngine::Instance();

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <iterator>
 
+int RunListCommand(const QStringList& args); // ListCommand.cpp
+int TagsCommand(const QStringList& args);    // TagsCommand.cpp
+
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
     {"devices", "devices", [](const QStringList& a) { int DevicesCommand(const QStringList&); return DevicesCommand(a); }},
-    {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", [](const QStringList& a) { int RunListCommand(const QStringList&); return RunListCommand(a); }},
+    {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
     {"play", "play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", [](const QStringList& a) { int PlayCommand(const QStringList&); return PlayCommand(a); }},
     {"render", "render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", [](const QStringList& a) { int RenderCommand(const QStringList&); return RenderCommand(a); }},
+    {"tags", "ZevoTool tags read FILE\nZevoTool tags frames FILE\nZevoTool tags write FILE [--title T] [--artist A] [--album A] [--album-artist A] [--genre G] [--track N] [--year Y] [--comment C] [--rating 0-7] [--vrms X] [--picture PATH|clear]", TagsCommand},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));
          return 0;
