@@ -47,15 +47,18 @@ void WriteToneWav(const QString& path, const std::vector<ToneSegment>& segments,
     if (out.open(QIODevice::WriteOnly)) out.write(file);
 }
 
-bool MakeMp3(const QString& path, double seconds, double frequency) {
+bool MakeMp3(const QString& path, double seconds, double frequency, const QString& artist, const QString& title) {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) return false;
+    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
+                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                        QStringLiteral("-id3v2_version"), QStringLiteral("3")};
+    if (!artist.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("artist=") + artist;
+    if (!title.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("title=") + title;
     QProcess process;
-    process.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
-                           QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("128k"),
-                           path});
+    process.start(ffmpeg, args << path);
     return process.waitForFinished(30000) && process.exitCode() == 0 && QFile::exists(path);
 }
 

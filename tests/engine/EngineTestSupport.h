@@ -22,8 +22,10 @@ struct ToneSegment {
 
 /// Writes a 16-bit stereo PCM WAV at rate of the segments, amplitude 0.5.
 void WriteToneWav(const QString& path, const std::vector<ToneSegment>& segments, int rate = 44100);
-/// Makes an MP3 of a 440 Hz tone with the ffmpeg program; false when ffmpeg is not there.
-bool MakeMp3(const QString& path, double seconds, double frequency = 440);
+/// Makes an MP3 of a tone with the ffmpeg program, with an ID3v2.3 tag of artist and title when
+/// given; false when ffmpeg is not there.
+bool MakeMp3(const QString& path, double seconds, double frequency = 440, const QString& artist = {},
+             const QString& title = {});
 
 /// The left channel of a 16-bit PCM WAV file, as floats, and its rate.
 struct WavData {

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(EngineTest, PlaysAnMp3ToTheEndWithTheMessagesInOrder) {
     const QString mp3 = File(QStringLiteral("tone.mp3"));
-    if (!MakeMp3(mp3, 2.2, 440)) GTEST_SKIP() << "the ffmpeg program is needed to make the MP3";
+    if (!MakeMp3(mp3, 2.2, 440, QStringLiteral("Test Artist"), QStringLiteral("Tone Title"))) GTEST_SKIP() << "the ffmpeg program is needed to make the MP3";
     Engine();
     Run(100);
     MessageRecorder recorder;
@@ -81,6 +81,10 @@ TEST_F(EngineTest, PlaysAnMp3ToTheEndWithTheMessagesInOrder) {
     EXPECT_EQ(TzvPlayingTrack::Instance().FileName(), mp3);
     EXPECT_EQ(TzvPlayingTrack::Instance().LengthSeconds(), 2);
     EXPECT_EQ(TzvPlayingTrack::Instance().SampleRate(), 44100);
+    // The tags were read before the change was announced.
+    EXPECT_EQ(TzvPlayingTrack::Instance().Artist(), QStringLiteral("Test Artist"));
+    EXPECT_EQ(TzvPlayingTrack::Instance().Title(), QStringLiteral("Tone Title"));
+    EXPECT_FALSE(TzvPlayingTrack::Instance().TrackCopy()->State().Contains(tsTagNotRead));
 
     const WavData out = FinishAndReadOutput();
     EXPECT_NEAR(Frequency(out, 0.5, 1.0), 440, 10);
