@@ -11,6 +11,7 @@
 #include "engine/Engine_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/StreamEngines_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 #include "library/Track_zv.h"
 
 #include <QFile>
@@ -132,6 +133,17 @@ TEST_F(EngineTest, StopEndsTheSoundAndKeepsTheChannel) {
     EXPECT_NEAR(tones.front(), 400, 25);
     EXPECT_FALSE(HasTone(tones, 1600));
     EXPECT_LT(out.Seconds(), 2.0);
+}
+
+TEST_F(EngineTest, StopWhilePausedClearsTheBitsAndLeavesTheChannelPaused) {
+    Start(Steps());
+    Engine().PauseToggle();
+    Engine().Stop();
+    EXPECT_EQ(Engine().State(), kReadyWithChannel);
+    EXPECT_EQ(zv::audio::ChannelIsActive(Engine().Channels().Current()->Channel()), zv::audio::kActivePaused);
+    Engine().Play(); // not paused any more as far as the engine knows: starts from the beginning
+    EXPECT_TRUE(Engine().HasState(kReadyPlaying));
+    EXPECT_LE(Engine().Position(), 1);
 }
 
 TEST_F(EngineTest, SeekJumpsToTheSecondGiven) {
@@ -282,6 +294,36 @@ TEST_F(EngineTest, AHangingLoadIsGivenUpAfterLoadTimeOut) {
     Run(200);
     EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 0);
     EXPECT_EQ(Engine().Channels().Current(), nullptr);
+    RegisterStreamEngines();
+    gGate = nullptr;
+}
+
+TEST_F(EngineTest, AChannelThatEndsWhileTheNextLoadsFreesBothChannels) {
+    Gate gate;
+    gGate = &gate;
+    const QString shortTone = File(QStringLiteral("short.wav"));
+    WriteToneWav(shortTone, {{400, 1.2}});
+    MessageRecorder recorder;
+    Start(shortTone);
+    RegisterStreamEngineClass(TzvEngineKind::File,
+                              [](bool registered) -> TzvCustomStreamEngine* {
+                                  return ZevoCreate<TzvBlockingEngine>(registered);
+                              });
+    Engine().LoadTrack(*TrackOf(Steps()));
+    ASSERT_TRUE(WaitForEnd(recorder, 3000));
+    Run(50);
+    EXPECT_EQ(Engine().Channels().Current(), nullptr);
+    EXPECT_EQ(Engine().Channels().Other(), nullptr);
+    EXPECT_FALSE(Engine().HasState(esHasChannel));
+    EXPECT_TRUE(Engine().HasState(esLoading));
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    // The new track starts from silence.
+    ASSERT_TRUE(WaitFor([&] { return Engine().HasState(kReadyPlaying) && recorder.Count(ZM_CHANNELCREATED) == 2; }, 3000));
+    EXPECT_EQ(Engine().Channels().Other(), nullptr);
     RegisterStreamEngines();
     gGate = nullptr;
 }
