@@ -13,6 +13,7 @@
 #include "library/StreamFormats_zv.h"
 #include "library/Track_zv.h"
 
+#include <QDeadlineTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@ namespace {
 
 const QString kModule = QStringLiteral("Engine");
 constexpr int kCaptureGateMs = 14;
+constexpr int kLoaderExitWaitMs = 1000;
 
 // Format plug-ins to load when a file first fails to open. FFmpeg carries every codec this
 // program plays, so there are none; the just-in-time loading keeps its place for future ones.
@@ -53,6 +55,19 @@ TzvEngine::~TzvEngine() {
     killTimer(watchdogTimer_);
     killTimer(displayTimer_);
     CancelAllLoads();
+    // Loaders end soon once cancelled; one stuck in a file system call is left behind.
+    QDeadlineTimer deadline(kLoaderExitWaitMs);
+    {
+        std::lock_guard guard(loadingLock_);
+        for (auto it = loading_.begin(); it != loading_.end();) {
+            if ((*it)->wait(deadline)) {
+                delete *it;
+                it = loading_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     channels_.reset();
     deviceList_.clear();
     audio::PluginFree(0);

@@ -2,6 +2,7 @@
 
 #include "core/Dispatcher_zv.h"
 #include "core/Log_zv.h"
+#include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "library/Track_zv.h"
@@ -42,6 +43,9 @@ bool PluginsJustLoaded() {
     TzvEngine* engine = TzvEngine::Existing();
     return engine && engine->LoadPlugins();
 }
+
+/// The playing track; nullptr once it is gone (a loader thread must never create it).
+TzvPlayingTrack* PlayingTrack() { return TzvSingleton<TzvPlayingTrack>::Existing(); }
 
 uint32_t BufferLength() {
     TzvEngine* engine = TzvEngine::Existing();
@@ -103,7 +107,8 @@ void TzvCustomStreamEngine::LoadCommon(const TzvTrack& track, TzvLoadPurpose pur
     track_ = std::move(copy);
     if (channel_ == 0 && !cancelled_) {
         const QString error = LibraryErrorText(lastError_);
-        if (!IsRadio() && purpose == TzvLoadPurpose::Playback) TzvPlayingTrack::Instance().SetStatusText(error);
+        if (!IsRadio() && purpose == TzvLoadPurpose::Playback)
+            if (TzvPlayingTrack* playing = PlayingTrack()) playing->SetStatusText(error);
         WriteLog(QStringLiteral("Error! LoadTrack returned an error (%1), while loading file (%2)")
                      .arg(error, track.GetShortFileName()),
                  kModule);
@@ -114,7 +119,7 @@ void TzvCustomStreamEngine::LoadCommon(const TzvTrack& track, TzvLoadPurpose pur
         ReadInfo();
     }
     if (!cancelled_ && purpose == TzvLoadPurpose::Playback) {
-        TzvPlayingTrack::Instance().Fill(track, info_);
+        if (TzvPlayingTrack* playing = PlayingTrack()) playing->Fill(track, info_);
         endSync_ = audio::ChannelSetSync(channel_, audio::kSyncEnd, 0, &EndSyncCallback, kEndSyncUser);
     }
 }
