@@ -344,6 +344,17 @@ TEST_F(EngineTest, AMissingFileLeavesTheEngineStoppedWithTheLibraryError) {
     EXPECT_TRUE(has(QStringLiteral("Error! Loading stream failed for file: ") + missing));
     EXPECT_TRUE(has(QStringLiteral("       Reported error: Library error: Can't open the file")));
     EXPECT_TRUE(boxes.Texts().isEmpty());
+    // The first failure since the device was opened tried the plug-ins (there are none) and
+    // retried once; a second failure does not try again.
+    auto count = [&](const QString& text) {
+        const QStringList lines = LogLines();
+        return std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(text); });
+    };
+    EXPECT_EQ(count(QStringLiteral("Debug: JIT-load plugins")), 1);
+    Engine().LoadTrack(*TrackOf(missing));
+    ASSERT_TRUE(WaitFor([&] { return Engine().RunningLoads() == 0; }, 5000));
+    EXPECT_EQ(count(QStringLiteral("Debug: JIT-load plugins")), 1);
+    EXPECT_EQ(count(QStringLiteral("       Reported error: Library error: Can't open the file")), 2);
 }
 
 TEST_F(EngineTest, AnUnsupportedExtensionIsRefusedAtOnce) {
