@@ -13,11 +13,11 @@
 #include "library/Track_zv.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -129,10 +129,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     gMp3 = home.path() + QStringLiteral("/tone.mp3");
     if (QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=frequency=440:duration=30:sample_rate=44100"), QStringLiteral("-ac"),
-                           QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("192k"), gMp3}) != 0) {
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=frequency=440:duration=30:sample_rate=44100"),
+                           QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"),
+                           QStringLiteral("192k"), gMp3}) != 0) {
         std::fprintf(stderr, "the ffmpeg program is needed to make the MP3\n");
         return 1;
     }

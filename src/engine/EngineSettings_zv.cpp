@@ -71,25 +71,30 @@ void TzvEngine::InitOutput(int device) {
     pluginsTried_ = false;
 
     // A device number the audio layer no longer lists (an unplugged card) cannot be opened.
-    bool opened = (device < 0 || audio::GetDeviceDescription(device).has_value()) && audio::Init(device, 44100);
+    bool opened =
+        (device < 0 || audio::GetDeviceDescription(device).has_value()) && audio::Init(device, 44100);
     if (!opened) {
         outputDevice_ = -1;
         if (!audio::Init(-1, 44100)) {
             const QString reason = ErrorText(audio::ErrorGetCode());
-            WriteLog(QStringLiteral("Error! Unable to initialize the output device, reason: ") + reason, QStringLiteral("TzvEngine"));
+            WriteLog(QStringLiteral("Error! Unable to initialize the output device, reason: ") + reason,
+                     QStringLiteral("TzvEngine"));
             ShowError(QStringLiteral("Unable to initialize Bass library, reason: %1").arg(reason));
             return;
         }
     }
     // No output of this audio layer is emulated, so the emulation warning never applies.
-    for (const auto& option : kDeviceOptions) audio::SetConfig(option.option, option.value);
+    for (const auto& option : kDeviceOptions)
+        audio::SetConfig(option.option, option.value);
     SetState(esReady);
     if (!track->FileName().isEmpty()) LoadTrack(*track, position, false);
 }
 
 // ---- Settings.
 
-int TzvEngine::Volume() const { return int(audio::GetConfig(audio::kConfigGVolStream)); }
+int TzvEngine::Volume() const {
+    return int(audio::GetConfig(audio::kConfigGVolStream));
+}
 
 void TzvEngine::SetVolume(int volume) {
     if (!HasState(esReady)) return;
@@ -102,7 +107,8 @@ void TzvEngine::SetBackWards(bool on) {
     backWards_ = on;
     TzvCustomStreamEngine* stream = Current();
     if (on && stream && stream->Info().SourceKind == TzvPlayingTrack::kSourceRadio) {
-        ShowInfo(QStringLiteral("Unable to reverse current track\n\nReverse playing radio streams is not supported"));
+        ShowInfo(QStringLiteral(
+            "Unable to reverse current track\n\nReverse playing radio streams is not supported"));
         return;
     }
     channels_->FreeOther();

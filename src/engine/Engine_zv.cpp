@@ -74,11 +74,17 @@ TzvEngine::~TzvEngine() {
     audio::Free();
 }
 
-TzvEngine& TzvEngine::Instance() { return TzvSingleton<TzvEngine>::Instance(); }
+TzvEngine& TzvEngine::Instance() {
+    return TzvSingleton<TzvEngine>::Instance();
+}
 
-TzvEngine* TzvEngine::Existing() { return TzvSingleton<TzvEngine>::Existing(); }
+TzvEngine* TzvEngine::Existing() {
+    return TzvSingleton<TzvEngine>::Existing();
+}
 
-QString TzvEngine::ErrorText(int code) { return TzvCustomStreamEngine::LibraryErrorText(code); }
+QString TzvEngine::ErrorText(int code) {
+    return TzvCustomStreamEngine::LibraryErrorText(code);
+}
 
 // ---- State word.
 
@@ -99,7 +105,9 @@ void TzvEngine::ExcludeBits(quint16 bits) {
     if ((old & ~bits) != old) emit StateWordChanged(state_);
 }
 
-TzvCustomStreamEngine* TzvEngine::Current() const { return channels_->Current(); }
+TzvCustomStreamEngine* TzvEngine::Current() const {
+    return channels_->Current();
+}
 
 // ---- Loading.
 
@@ -123,7 +131,8 @@ void TzvEngine::LoadTrack(const TzvTrack& track, int startSeconds, bool overlap)
     CancelAllLoads();
     IncludeBits(esLoading);
     auto* loader = new TzvTrackLoader(track, stream, backWards_, startSeconds, overlap);
-    connect(loader, &QThread::finished, this, [this, loader] { LoaderFinished(loader); }, Qt::QueuedConnection);
+    connect(
+        loader, &QThread::finished, this, [this, loader] { LoaderFinished(loader); }, Qt::QueuedConnection);
     {
         std::lock_guard guard(loadingLock_);
         loading_.push_back(loader);
@@ -138,7 +147,8 @@ void TzvEngine::LoadOverlapped(const TzvTrack& track) {
 void TzvEngine::CancelAllLoads() {
     {
         std::lock_guard guard(loadingLock_);
-        for (TzvTrackLoader* loader : loading_) loader->Cancel();
+        for (TzvTrackLoader* loader : loading_)
+            loader->Cancel();
     }
     ExcludeBits(esLoading);
 }
@@ -223,7 +233,8 @@ bool TzvEngine::LoadPlugins() {
             break;
         }
     }
-    if (failed) WriteLog(QStringLiteral("Debug: Failed to load one or more plugins!"), QStringLiteral("TzvEngine"));
+    if (failed)
+        WriteLog(QStringLiteral("Debug: Failed to load one or more plugins!"), QStringLiteral("TzvEngine"));
     return true;
 }
 
@@ -325,7 +336,9 @@ TzvCustomStreamEngine* TzvEngine::FindChannel(audio::ChannelHandle handle) const
     return nullptr;
 }
 
-bool TzvEngine::IsCDChannel() const { return dynamic_cast<TzvCDEngine*>(Current()) != nullptr; }
+bool TzvEngine::IsCDChannel() const {
+    return dynamic_cast<TzvCDEngine*>(Current()) != nullptr;
+}
 
 void TzvEngine::ApplySpeed(TzvCustomStreamEngine* stream) {
     if (!stream || stream->Channel() == 0 || stream->Info().SampleRate <= 0) return;

@@ -27,9 +27,13 @@ TzvPlayer::TzvPlayer() {
     SetStoresSettings(true);
 }
 
-TzvPlayer& TzvPlayer::Instance() { return TzvSingleton<TzvPlayer>::Instance(); }
+TzvPlayer& TzvPlayer::Instance() {
+    return TzvSingleton<TzvPlayer>::Instance();
+}
 
-TzvPlayer* TzvPlayer::Existing() { return TzvSingleton<TzvPlayer>::Existing(); }
+TzvPlayer* TzvPlayer::Existing() {
+    return TzvSingleton<TzvPlayer>::Existing();
+}
 
 // ---- Transport.
 
@@ -42,7 +46,9 @@ void TzvPlayer::Play() {
         PlayTrack(*NextTrack(true));
 }
 
-void TzvPlayer::Pause() { TzvEngine::Instance().PauseToggle(); }
+void TzvPlayer::Pause() {
+    TzvEngine::Instance().PauseToggle();
+}
 
 void TzvPlayer::PlayPause() {
     if (TzvEngine::Instance().HasState(esPlaying))
@@ -51,9 +57,13 @@ void TzvPlayer::PlayPause() {
         Play();
 }
 
-void TzvPlayer::Stop() { TzvEngine::Instance().Stop(); }
+void TzvPlayer::Stop() {
+    TzvEngine::Instance().Stop();
+}
 
-void TzvPlayer::Next() { PlayTrack(*NextTrack(true)); }
+void TzvPlayer::Next() {
+    PlayTrack(*NextTrack(true));
+}
 
 void TzvPlayer::Previous() {
     TzvTrackList* history = List("History");
@@ -68,31 +78,65 @@ void TzvPlayer::Previous() {
     PlayTrack(*track);
 }
 
-void TzvPlayer::StopAfterCurrent() { TzvEngine::Instance().ToggleStopAfterCurrent(); }
+void TzvPlayer::StopAfterCurrent() {
+    TzvEngine::Instance().ToggleStopAfterCurrent();
+}
 
-void TzvPlayer::Mute() { TzvEngine::Instance().ToggleMute(); }
+void TzvPlayer::Mute() {
+    TzvEngine::Instance().ToggleMute();
+}
 
-void TzvPlayer::Reset() { TzvEngine::Instance().Close(); }
+void TzvPlayer::Reset() {
+    TzvEngine::Instance().Close();
+}
 
-void TzvPlayer::PlayFile(const QString& path) { PlayTrack(*TrackForFile(path)); }
+void TzvPlayer::PlayFile(const QString& path) {
+    PlayTrack(*TrackForFile(path));
+}
 
-void TzvPlayer::PlayTrack(const TzvTrack& track) { TzvEngine::Instance().LoadTrack(track, 0, false); }
+void TzvPlayer::PlayTrack(const TzvTrack& track) {
+    TzvEngine::Instance().LoadTrack(track, 0, false);
+}
 
-void TzvPlayer::PlayNextOverlapped() { TzvEngine::Instance().LoadOverlapped(*NextTrack(false)); }
+void TzvPlayer::PlayNextOverlapped() {
+    TzvEngine::Instance().LoadOverlapped(*NextTrack(false));
+}
 
 // ---- Engine properties.
 
-int TzvPlayer::Volume() const { return TzvEngine::Instance().Volume(); }
-void TzvPlayer::SetVolume(int volume) { TzvEngine::Instance().SetVolume(volume); }
-int TzvPlayer::Position() const { return TzvEngine::Instance().Position(); }
-void TzvPlayer::SetPosition(int seconds) { TzvEngine::Instance().Seek(seconds); }
-int TzvPlayer::Speed() const { return TzvEngine::Instance().Speed(); }
-void TzvPlayer::SetSpeed(int percent) { TzvEngine::Instance().SetSpeed(percent); }
-bool TzvPlayer::BackWards() const { return TzvEngine::Instance().BackWards(); }
-void TzvPlayer::SetBackWards(bool on) { TzvEngine::Instance().SetBackWards(on); }
-quint32 TzvPlayer::EngineState() const { return TzvEngine::Instance().State(); }
-quint32 TzvPlayer::Levels() const { return TzvEngine::Instance().GetLevel(); }
-TzvDisplayData::Spectrum TzvPlayer::FFTData() const { return TzvEngine::Instance().GetFFT(); }
+int TzvPlayer::Volume() const {
+    return TzvEngine::Instance().Volume();
+}
+void TzvPlayer::SetVolume(int volume) {
+    TzvEngine::Instance().SetVolume(volume);
+}
+int TzvPlayer::Position() const {
+    return TzvEngine::Instance().Position();
+}
+void TzvPlayer::SetPosition(int seconds) {
+    TzvEngine::Instance().Seek(seconds);
+}
+int TzvPlayer::Speed() const {
+    return TzvEngine::Instance().Speed();
+}
+void TzvPlayer::SetSpeed(int percent) {
+    TzvEngine::Instance().SetSpeed(percent);
+}
+bool TzvPlayer::BackWards() const {
+    return TzvEngine::Instance().BackWards();
+}
+void TzvPlayer::SetBackWards(bool on) {
+    TzvEngine::Instance().SetBackWards(on);
+}
+quint32 TzvPlayer::EngineState() const {
+    return TzvEngine::Instance().State();
+}
+quint32 TzvPlayer::Levels() const {
+    return TzvEngine::Instance().GetLevel();
+}
+TzvDisplayData::Spectrum TzvPlayer::FFTData() const {
+    return TzvEngine::Instance().GetFFT();
+}
 
 // ---- Next track.
 
@@ -141,7 +185,9 @@ void TzvPlayer::WndProc(TzvMessage& msg) {
         else
             PlayTrack(*NextTrack(false));
         break;
-    default: TZevoObject::WndProc(msg); break;
+    default:
+        TZevoObject::WndProc(msg);
+        break;
     }
 }
 
@@ -161,6 +207,8 @@ void TzvPlayer::ConnectLibrary() {
     TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
     hooks.Play = [](const TzvTrack& track) { TzvPlayer::Instance().PlayTrack(track); };
     hooks.PlayingFileName = [] { return TzvPlayingTrack::Instance().FileName(); };
-    hooks.RefreshPlayingTrack = [](const TzvTrack& record) { TzvPlayingTrack::Instance().UpdateFromRecord(record); };
+    hooks.RefreshPlayingTrack = [](const TzvTrack& record) {
+        TzvPlayingTrack::Instance().UpdateFromRecord(record);
+    };
     TzvPublicDataModule::SetHooks(std::move(hooks));
 }

@@ -9,13 +9,19 @@ namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 /// Fills the record's tag fields from its file. The one place the playing track reads tags.
-void ReadTrackTags(TzvTrack& track) { ReadTags(nullptr, track); }
+void ReadTrackTags(TzvTrack& track) {
+    ReadTags(nullptr, track);
+}
 
 } // namespace
 
-TzvPlayingTrack::TzvPlayingTrack() : TZevoObject(/*noRegistration=*/true) { ResetLocked(); }
+TzvPlayingTrack::TzvPlayingTrack() : TZevoObject(/*noRegistration=*/true) {
+    ResetLocked();
+}
 
-TzvPlayingTrack& TzvPlayingTrack::Instance() { return TzvSingleton<TzvPlayingTrack>::Instance(); }
+TzvPlayingTrack& TzvPlayingTrack::Instance() {
+    return TzvSingleton<TzvPlayingTrack>::Instance();
+}
 
 TzvTrack& TzvPlayingTrack::Track() {
     Guard guard(lock_);
@@ -54,11 +60,21 @@ TzvStreamInfo TzvPlayingTrack::Info() const {
     return info_;
 }
 
-int TzvPlayingTrack::SourceKind() const { return Info().SourceKind; }
-int TzvPlayingTrack::SampleRate() const { return Info().SampleRate; }
-int TzvPlayingTrack::BitRate() const { return Info().BitRate; }
-qint64 TzvPlayingTrack::LengthSeconds() const { return Info().LengthSeconds; }
-bool TzvPlayingTrack::OverlapAllowed() const { return Info().OverlapAllowed; }
+int TzvPlayingTrack::SourceKind() const {
+    return Info().SourceKind;
+}
+int TzvPlayingTrack::SampleRate() const {
+    return Info().SampleRate;
+}
+int TzvPlayingTrack::BitRate() const {
+    return Info().BitRate;
+}
+qint64 TzvPlayingTrack::LengthSeconds() const {
+    return Info().LengthSeconds;
+}
+bool TzvPlayingTrack::OverlapAllowed() const {
+    return Info().OverlapAllowed;
+}
 
 void TzvPlayingTrack::SetTrack(const TzvTrack& track) {
     {

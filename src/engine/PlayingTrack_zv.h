@@ -16,13 +16,13 @@
 
 /// The stream information a stream engine reads from its channel.
 struct TzvStreamInfo {
-    int SourceKind = 1;       ///< 1 file, 2 radio, 3 CD
-    int SampleRate = 0;       ///< Hz
-    int BitRate = 0;          ///< kbit/s
-    qint64 LengthSeconds = 0; ///< whole seconds
-    qint64 LengthBytes = 0;   ///< of the channel's data
-    qint64 FileSize = 0;      ///< bytes
-    quint32 Reserved = 0;     ///< always 0
+    int SourceKind = 1;         ///< 1 file, 2 radio, 3 CD
+    int SampleRate = 0;         ///< Hz
+    int BitRate = 0;            ///< kbit/s
+    qint64 LengthSeconds = 0;   ///< whole seconds
+    qint64 LengthBytes = 0;     ///< of the channel's data
+    qint64 FileSize = 0;        ///< bytes
+    quint32 Reserved = 0;       ///< always 0
     bool OverlapAllowed = true; ///< files only
     int ChannelCount = 0;
 };

@@ -56,7 +56,9 @@ bool BusConfigured() {
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
-QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
+QDBusConnection Bus() {
+    return QDBusConnection::sessionBus();
+}
 
 std::optional<QList<QVariant>> Call(const QString& path, const QString& interface, const QString& method,
                                     const QList<QVariant>& args) {
@@ -67,7 +69,9 @@ std::optional<QList<QVariant>> Call(const QString& path, const QString& interfac
     return reply.arguments();
 }
 
-bool IsNoPrompt(const QVariant& v) { return v.value<QDBusObjectPath>().path() == QLatin1String("/"); }
+bool IsNoPrompt(const QVariant& v) {
+    return v.value<QDBusObjectPath>().path() == QLatin1String("/");
+}
 
 /// A plain-text session (the bus is private to the user's session).
 std::optional<QDBusObjectPath> OpenSession() {
@@ -144,7 +148,8 @@ bool TzvSecretStore::Write(const QString& key, const QString& value) {
         }
         return true;
     }
-    auto alias = Call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    auto alias =
+        Call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     if (!alias || alias->isEmpty()) return false;
     const QString collection = alias->at(0).value<QDBusObjectPath>().path();
     if (collection.isEmpty() || collection == QLatin1String("/")) return false;
@@ -152,7 +157,8 @@ bool TzvSecretStore::Write(const QString& key, const QString& value) {
     if (!session) return false;
     QVariantMap properties;
     properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("Zevo ") + key);
-    properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(Attributes(key)));
+    properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+                      QVariant::fromValue(Attributes(key)));
     const SecretValue secret{*session, {}, value.toUtf8(), QStringLiteral("text/plain; charset=utf8")};
     auto reply = Call(collection, kCollectionInterface, QStringLiteral("CreateItem"),
                       {properties, QVariant::fromValue(secret), true});

@@ -22,8 +22,7 @@ const QString kModule = QStringLiteral("StreamEngine");
 std::array<std::atomic<TzvStreamEngineClass>, kEngineKindCount> gClasses{};
 
 /// The table's factory for one kind: an unregistered stream engine for information.
-template <TzvEngineKind kind>
-std::unique_ptr<IzvStreamEngine> InfoFactory() {
+template <TzvEngineKind kind> std::unique_ptr<IzvStreamEngine> InfoFactory() {
     const TzvStreamEngineClass engineClass = gClasses[int(kind)].load();
     if (!engineClass) return nullptr;
     return std::unique_ptr<IzvStreamEngine>(engineClass(false));
@@ -31,9 +30,12 @@ std::unique_ptr<IzvStreamEngine> InfoFactory() {
 
 TzvStreamEngineFactory FactoryOf(TzvEngineKind kind) {
     switch (kind) {
-    case TzvEngineKind::File: return &InfoFactory<TzvEngineKind::File>;
-    case TzvEngineKind::Radio: return &InfoFactory<TzvEngineKind::Radio>;
-    case TzvEngineKind::CD: return &InfoFactory<TzvEngineKind::CD>;
+    case TzvEngineKind::File:
+        return &InfoFactory<TzvEngineKind::File>;
+    case TzvEngineKind::Radio:
+        return &InfoFactory<TzvEngineKind::Radio>;
+    case TzvEngineKind::CD:
+        return &InfoFactory<TzvEngineKind::CD>;
     }
     return nullptr;
 }
@@ -45,7 +47,9 @@ bool PluginsJustLoaded() {
 }
 
 /// The playing track; nullptr once it is gone (a loader thread must never create it).
-TzvPlayingTrack* PlayingTrack() { return TzvSingleton<TzvPlayingTrack>::Existing(); }
+TzvPlayingTrack* PlayingTrack() {
+    return TzvSingleton<TzvPlayingTrack>::Existing();
+}
 
 uint32_t BufferLength() {
     TzvEngine* engine = TzvEngine::Existing();
@@ -124,16 +128,19 @@ void TzvCustomStreamEngine::LoadCommon(const TzvTrack& track, TzvLoadPurpose pur
     }
 }
 
-zv::audio::ChannelHandle TzvCustomStreamEngine::MakeReverse(audio::ChannelHandle source, TzvLoadPurpose purpose,
-                                                             int& error) {
-    const uint32_t flags = audio::kFxFreeSource | (purpose == TzvLoadPurpose::Encoding ? audio::kStreamDecode : 0);
+zv::audio::ChannelHandle TzvCustomStreamEngine::MakeReverse(audio::ChannelHandle source,
+                                                            TzvLoadPurpose purpose, int& error) {
+    const uint32_t flags =
+        audio::kFxFreeSource | (purpose == TzvLoadPurpose::Encoding ? audio::kStreamDecode : 0);
     const audio::ChannelHandle reverse = audio::FxReverseCreate(source, kReverseBlockSeconds, flags);
     error = audio::ErrorGetCode();
     if (reverse == 0) audio::ChannelFree(source); // still ours when no reverse channel was made
     return reverse;
 }
 
-bool TzvCustomStreamEngine::LoadForInfo(const QString&) { return false; }
+bool TzvCustomStreamEngine::LoadForInfo(const QString&) {
+    return false;
+}
 
 void TzvCustomStreamEngine::Play() {
     if (channel_ == 0) return;
@@ -262,13 +269,14 @@ void TzvCDEngine::ReadInfo() {
     info_.OverlapAllowed = false;
 }
 
-bool TzvCDEngine::LoadForInfo(const QString&) { return false; }
+bool TzvCDEngine::LoadForInfo(const QString&) {
+    return false;
+}
 
 // ---- Registration.
 
 namespace {
-template <class T>
-TzvCustomStreamEngine* Make(bool registered) {
+template <class T> TzvCustomStreamEngine* Make(bool registered) {
     return ZevoCreate<T>(registered);
 }
 } // namespace

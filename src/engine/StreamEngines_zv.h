@@ -90,10 +90,11 @@ protected:
     void WndProc(TzvMessage& msg) override;
     /// Wraps source (a decoding channel) into a reverse channel that frees it; 0 on failure
     /// (source freed too). error: the layer's error code of the attempt.
-    static zv::audio::ChannelHandle MakeReverse(zv::audio::ChannelHandle source, TzvLoadPurpose purpose, int& error);
+    static zv::audio::ChannelHandle MakeReverse(zv::audio::ChannelHandle source, TzvLoadPurpose purpose,
+                                                int& error);
 
-    static void EndSyncCallback(zv::audio::SyncHandle handle, zv::audio::ChannelHandle channel, uintptr_t data,
-                                uintptr_t user);
+    static void EndSyncCallback(zv::audio::SyncHandle handle, zv::audio::ChannelHandle channel,
+                                uintptr_t data, uintptr_t user);
 
     zv::audio::ChannelHandle channel_ = 0;
     zv::audio::SyncHandle endSync_ = 0;
@@ -101,7 +102,7 @@ protected:
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<TzvTrack> track_;
     bool started_ = false; ///< Play ran since the channel was made
-    int lastError_ = 0; ///< audio-layer error of the failed CreateChannel
+    int lastError_ = 0;    ///< audio-layer error of the failed CreateChannel
 };
 
 /// Files: the channel comes from the file.

@@ -7,8 +7,8 @@
 
 #include <QElapsedTimer>
 
-TzvTrackLoader::TzvTrackLoader(const TzvTrack& track, TzvCustomStreamEngine* engine, bool reverse, int startSeconds,
-                               bool overlap)
+TzvTrackLoader::TzvTrackLoader(const TzvTrack& track, TzvCustomStreamEngine* engine, bool reverse,
+                               int startSeconds, bool overlap)
     : track_(std::make_unique<TzvTrack>()), engine_(engine), reverse_(reverse), startTick_(Tick()),
       startSeconds_(startSeconds), overlap_(overlap) {
     track_->Assign(track);
@@ -23,7 +23,9 @@ void TzvTrackLoader::Cancel() {
     if (engine_) engine_->Cancel();
 }
 
-TzvCustomStreamEngine* TzvTrackLoader::TakeEngine() { return std::exchange(engine_, nullptr); }
+TzvCustomStreamEngine* TzvTrackLoader::TakeEngine() {
+    return std::exchange(engine_, nullptr);
+}
 
 qint64 TzvTrackLoader::Tick() {
     static QElapsedTimer clock = [] {

@@ -57,7 +57,10 @@ QString Parse(const QStringList& args, PlayOptions& options) {
             bool ok = false;
             const int value = args[++i].toInt(&ok);
             if (!ok || value < low || value > high)
-                return QStringLiteral("play: %1 must be a whole number from %2 to %3").arg(arg).arg(low).arg(high);
+                return QStringLiteral("play: %1 must be a whole number from %2 to %3")
+                    .arg(arg)
+                    .arg(low)
+                    .arg(high);
             target = value;
             return QString();
         };
@@ -94,9 +97,14 @@ QString Parse(const QStringList& args, PlayOptions& options) {
 
 QString StateText(quint16 state) {
     static const std::pair<quint16, const char*> kBits[] = {
-        {esReady, "esReady"},     {esLoading, "esLoading"}, {esHasChannel, "esHasChannel"},
-        {esStopAfterCurrent, "esStopAfterCurrent"},         {esPlaying, "esPlaying"},
-        {esPaused, "esPaused"},   {esMuted, "esMuted"},     {esOverlap, "esOverlap"},
+        {esReady, "esReady"},
+        {esLoading, "esLoading"},
+        {esHasChannel, "esHasChannel"},
+        {esStopAfterCurrent, "esStopAfterCurrent"},
+        {esPlaying, "esPlaying"},
+        {esPaused, "esPaused"},
+        {esMuted, "esMuted"},
+        {esOverlap, "esOverlap"},
         {esShuttingDown, "esShuttingDown"},
     };
     QStringList names;
@@ -122,7 +130,11 @@ protected:
         if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
         const TzvMessage& msg = static_cast<TzvMessageEvent*>(event)->Message;
         if (events_) {
-            Line(QStringLiteral("%1 %2 %3 %4").arg(clock_.elapsed()).arg(msg.Msg).arg(MessageName(msg.Msg)).arg(msg.wParam));
+            Line(QStringLiteral("%1 %2 %3 %4")
+                     .arg(clock_.elapsed())
+                     .arg(msg.Msg)
+                     .arg(MessageName(msg.Msg))
+                     .arg(msg.wParam));
         } else if (msg.Msg == ZM_CHANNELCREATED) {
             Line(QStringLiteral("Playing: ") + TzvPlayingTrack::Instance().FileName());
         }
@@ -151,7 +163,8 @@ void PrepareLists(const QStringList& files) {
     TzvPublicDataModule::SetHooks(std::move(hooks));
     TzvPublicDataModule& module = TzvPublicDataModule::Instance();
     TzvTrackList* queue = module.ListByName(QStringLiteral("Queue"));
-    for (const QString& file : files) queue->AddNew()->SetFileName(QFileInfo(file).absoluteFilePath());
+    for (const QString& file : files)
+        queue->AddNew()->SetFileName(QFileInfo(file).absoluteFilePath());
 }
 
 } // namespace

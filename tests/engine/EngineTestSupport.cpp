@@ -10,7 +10,9 @@
 #include <map>
 
 namespace {
-void Put16(QByteArray& out, quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); }
+void Put16(QByteArray& out, quint16 v) {
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
 void Put32(QByteArray& out, quint32 v) {
     Put16(out, quint16(v & 0xFFFF));
     Put16(out, quint16(v >> 16));
@@ -47,14 +49,24 @@ void WriteToneWav(const QString& path, const std::vector<ToneSegment>& segments,
     if (out.open(QIODevice::WriteOnly)) out.write(file);
 }
 
-bool MakeMp3(const QString& path, double seconds, double frequency, const QString& artist, const QString& title) {
+bool MakeMp3(const QString& path, double seconds, double frequency, const QString& artist,
+             const QString& title) {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) return false;
-    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                        QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
-                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("128k"),
-                        QStringLiteral("-id3v2_version"), QStringLiteral("3")};
+    QStringList args = {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
+        QStringLiteral("-ac"),
+        QStringLiteral("2"),
+        QStringLiteral("-b:a"),
+        QStringLiteral("128k"),
+        QStringLiteral("-id3v2_version"),
+        QStringLiteral("3")};
     if (!artist.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("artist=") + artist;
     if (!title.isEmpty()) args << QStringLiteral("-metadata") << QStringLiteral("title=") + title;
     QProcess process;
@@ -79,11 +91,13 @@ WavData ReadWav(const QString& path) {
             wav.rate = int(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
         } else if (id == "data") {
             // A file still being written may announce less than it holds.
-            size = quint32(std::min<qsizetype>(bytes.size() - body, qsizetype(size == 0 ? bytes.size() : size)));
+            size =
+                quint32(std::min<qsizetype>(bytes.size() - body, qsizetype(size == 0 ? bytes.size() : size)));
             const qsizetype frames = size / (2 * channels);
             wav.samples.resize(size_t(frames));
             for (qsizetype i = 0; i < frames; ++i)
-                wav.samples[size_t(i)] = qFromLittleEndian<qint16>(bytes.constData() + body + i * 2 * channels) / 32768.0f;
+                wav.samples[size_t(i)] =
+                    qFromLittleEndian<qint16>(bytes.constData() + body + i * 2 * channels) / 32768.0f;
             break;
         }
         pos = body + size + (size & 1);
@@ -103,7 +117,8 @@ double Rms(const WavData& wav, double start, double length) {
     auto [from, to] = Window(wav, start, length);
     if (to <= from) return 0;
     double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += double(wav.samples[i]) * wav.samples[i];
+    for (size_t i = from; i < to; ++i)
+        sum += double(wav.samples[i]) * wav.samples[i];
     return std::sqrt(sum / double(to - from));
 }
 
@@ -143,7 +158,8 @@ bool SameTones(const std::vector<int>& actual, const std::vector<int>& expected)
 }
 
 bool HasTone(const std::vector<int>& tones, int frequency, int tolerance) {
-    return std::any_of(tones.begin(), tones.end(), [&](int tone) { return std::abs(tone - frequency) <= tolerance; });
+    return std::any_of(tones.begin(), tones.end(),
+                       [&](int tone) { return std::abs(tone - frequency) <= tolerance; });
 }
 
 MessageRecorder::MessageRecorder() {
@@ -151,7 +167,9 @@ MessageRecorder::MessageRecorder() {
     Register(this, QStringLiteral("MessageRecorder"));
 }
 
-MessageRecorder::~MessageRecorder() { Unregister(this); }
+MessageRecorder::~MessageRecorder() {
+    Unregister(this);
+}
 
 std::vector<MessageRecorder::Entry> MessageRecorder::Entries() const {
     std::lock_guard guard(lock_);
@@ -201,7 +219,9 @@ EngineFixture::~EngineFixture() {
     qunsetenv("ZEVO_WAV_OUTPUT");
 }
 
-QString EngineFixture::File(const QString& name) const { return home.Path() + u'/' + name; }
+QString EngineFixture::File(const QString& name) const {
+    return home.Path() + u'/' + name;
+}
 
 WavData EngineFixture::FinishAndReadOutput() {
     TzvSingletons::FreeAll();

@@ -42,7 +42,9 @@ protected:
     }
 
     /// Processes events for ms.
-    static void Run(int ms) { WaitFor([] { return false; }, ms); }
+    static void Run(int ms) {
+        WaitFor([] { return false; }, ms);
+    }
 
     bool WaitForEnd(MessageRecorder& recorder, int ms = 8000) {
         return WaitFor([&] { return recorder.Count(ZM_CHANNELENDED) > 0; }, ms);
@@ -51,7 +53,8 @@ protected:
 
 TEST_F(EngineTest, PlaysAnMp3ToTheEndWithTheMessagesInOrder) {
     const QString mp3 = File(QStringLiteral("tone.mp3"));
-    if (!MakeMp3(mp3, 2.2, 440, QStringLiteral("Test Artist"), QStringLiteral("Tone Title"))) GTEST_SKIP() << "the ffmpeg program is needed to make the MP3";
+    if (!MakeMp3(mp3, 2.2, 440, QStringLiteral("Test Artist"), QStringLiteral("Tone Title")))
+        GTEST_SKIP() << "the ffmpeg program is needed to make the MP3";
     Engine();
     Run(100);
     MessageRecorder recorder;
@@ -111,7 +114,8 @@ TEST_F(EngineTest, PauseHoldsThePositionAndResumeContinues) {
     EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out)), (std::vector<int>{400, 800, 1600}));
     // The pause is a gap of silence in the first tone.
     bool gap = false;
-    for (double t = 0.3; t < 1.5; t += 0.05) gap |= Rms(out, t, 0.1) < 0.005;
+    for (double t = 0.3; t < 1.5; t += 0.05)
+        gap |= Rms(out, t, 0.1) < 0.005;
     EXPECT_TRUE(gap);
 }
 
@@ -180,7 +184,8 @@ TEST_F(EngineTest, MuteSilencesTheOutputWhileTimeRuns) {
 
     const WavData out = FinishAndReadOutput();
     int quiet = 0;
-    for (double t = 0; t + 0.1 <= 3.0; t += 0.1) quiet += Rms(out, t, 0.1) < 0.005;
+    for (double t = 0; t + 0.1 <= 3.0; t += 0.1)
+        quiet += Rms(out, t, 0.1) < 0.005;
     EXPECT_GE(quiet, 8); // about 1.2 s of silence
     EXPECT_NEAR(DistinctTones(ToneSequence(out)).back(), 1600, 25);
     EXPECT_GT(out.Seconds(), 2.9); // the muted part still took its time
@@ -269,17 +274,17 @@ TEST_F(EngineTest, AHangingLoadIsGivenUpAfterLoadTimeOut) {
     Gate gate;
     gGate = &gate;
     Engine();
-    RegisterStreamEngineClass(TzvEngineKind::File,
-                              [](bool registered) -> TzvCustomStreamEngine* {
-                                  return ZevoCreate<TzvBlockingEngine>(registered);
-                              });
+    RegisterStreamEngineClass(TzvEngineKind::File, [](bool registered) -> TzvCustomStreamEngine* {
+        return ZevoCreate<TzvBlockingEngine>(registered);
+    });
     Engine().SetLoadTimeOut(1);
     MessageRecorder recorder;
     QElapsedTimer clock;
     clock.start();
     Engine().LoadTrack(*TrackOf(Steps()));
-    ASSERT_TRUE(WaitFor([&] { return TzvPlayingTrack::Instance().StatusText() == QLatin1String("Timeout while loading"); },
-                        4000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return TzvPlayingTrack::Instance().StatusText() == QLatin1String("Timeout while loading"); },
+        4000));
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_FALSE(Engine().HasState(esLoading));
     EXPECT_FALSE(Engine().HasState(esHasChannel));
@@ -305,10 +310,9 @@ TEST_F(EngineTest, AChannelThatEndsWhileTheNextLoadsFreesBothChannels) {
     WriteToneWav(shortTone, {{400, 1.2}});
     MessageRecorder recorder;
     Start(shortTone);
-    RegisterStreamEngineClass(TzvEngineKind::File,
-                              [](bool registered) -> TzvCustomStreamEngine* {
-                                  return ZevoCreate<TzvBlockingEngine>(registered);
-                              });
+    RegisterStreamEngineClass(TzvEngineKind::File, [](bool registered) -> TzvCustomStreamEngine* {
+        return ZevoCreate<TzvBlockingEngine>(registered);
+    });
     Engine().LoadTrack(*TrackOf(Steps()));
     ASSERT_TRUE(WaitForEnd(recorder, 3000));
     Run(50);
@@ -322,7 +326,8 @@ TEST_F(EngineTest, AChannelThatEndsWhileTheNextLoadsFreesBothChannels) {
     }
     gate.cv.notify_all();
     // The new track starts from silence.
-    ASSERT_TRUE(WaitFor([&] { return Engine().HasState(kReadyPlaying) && recorder.Count(ZM_CHANNELCREATED) == 2; }, 3000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Engine().HasState(kReadyPlaying) && recorder.Count(ZM_CHANNELCREATED) == 2; }, 3000));
     EXPECT_EQ(Engine().Channels().Other(), nullptr);
     RegisterStreamEngines();
     gGate = nullptr;
@@ -348,7 +353,8 @@ TEST_F(EngineTest, AMissingFileLeavesTheEngineStoppedWithTheLibraryError) {
     // retried once; a second failure does not try again.
     auto count = [&](const QString& text) {
         const QStringList lines = LogLines();
-        return std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(text); });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& line) { return line.endsWith(text); });
     };
     EXPECT_EQ(count(QStringLiteral("Debug: JIT-load plugins")), 1);
     Engine().LoadTrack(*TrackOf(missing));
@@ -388,7 +394,8 @@ TEST_F(EngineTest, VolumeGoesToTheOutputAndIsAnnounced) {
     ASSERT_TRUE(WaitForEnd(recorder));
     const WavData out = FinishAndReadOutput();
     double peak = 0;
-    for (float s : out.samples) peak = std::max(peak, double(std::abs(s)));
+    for (float s : out.samples)
+        peak = std::max(peak, double(std::abs(s)));
     EXPECT_NEAR(peak, 0.5 * 0.4, 0.03);
 }
 
@@ -445,7 +452,8 @@ TEST_F(EngineTest, ACDTrackWithoutADriveGivesNoChannel) {
     EXPECT_EQ(Engine().State(), esReady);
     const QStringList log = LogLines();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) {
-        return line.contains(QLatin1String("Error! LoadTrack returned an error (Library error: Illegal device number)"));
+        return line.contains(
+            QLatin1String("Error! LoadTrack returned an error (Library error: Illegal device number)"));
     }));
 }
 

@@ -95,8 +95,9 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
     }
     WriteToneWav(File(QStringLiteral("one.wav")), {{400, 0.8}});
     WriteToneWav(File(QStringLiteral("two.wav")), {{1600, 0.8}});
-    const ToolRun run = Run({File(QStringLiteral("one.wav")), File(QStringLiteral("two.wav")), QStringLiteral("--wav"),
-                             File(QStringLiteral("out.wav")), QStringLiteral("--events")});
+    const ToolRun run =
+        Run({File(QStringLiteral("one.wav")), File(QStringLiteral("two.wav")), QStringLiteral("--wav"),
+             File(QStringLiteral("out.wav")), QStringLiteral("--events")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     // The messages of each track in order; the run ends after the second track's end.
@@ -113,8 +114,9 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
     EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [](const QString& line) {
         return line.contains(QLatin1String(" state 0x0029 esReady|esHasChannel|esPlaying"));
     }));
-    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(),
-                            [](const QString& line) { return line.endsWith(QLatin1String(" ZM_CHANNELCREATED 65536")); }));
+    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [](const QString& line) {
+        return line.endsWith(QLatin1String(" ZM_CHANNELCREATED 65536"));
+    }));
 
     // The stored speed of 200 % was used; the stored device was overridden by --wav.
     const WavData out = ReadWav(File(QStringLiteral("out.wav")));
@@ -130,10 +132,10 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
 
 TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
     WriteToneWav(File(QStringLiteral("steps.wav")), {{400, 1.0}, {800, 1.0}, {1600, 1.0}});
-    const ToolRun run = Run({File(QStringLiteral("steps.wav")), QStringLiteral("--wav"), File(QStringLiteral("out.wav")),
-                             QStringLiteral("--reverse"), QStringLiteral("--seek"), QStringLiteral("2"),
-                             QStringLiteral("--volume"), QStringLiteral("50"), QStringLiteral("--speed"),
-                             QStringLiteral("100")});
+    const ToolRun run = Run({File(QStringLiteral("steps.wav")), QStringLiteral("--wav"),
+                             File(QStringLiteral("out.wav")), QStringLiteral("--reverse"),
+                             QStringLiteral("--seek"), QStringLiteral("2"), QStringLiteral("--volume"),
+                             QStringLiteral("50"), QStringLiteral("--speed"), QStringLiteral("100")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.value(0).startsWith(QLatin1String("Playing: "))) << run.out.join(u'\n').toStdString();
     const WavData out = ReadWav(File(QStringLiteral("out.wav")));
@@ -143,7 +145,8 @@ TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
     EXPECT_NEAR(tones.back(), 400, 25);
     EXPECT_FALSE(HasTone(tones, 1600));
     double peak = 0;
-    for (float s : out.samples) peak = std::max(peak, double(std::abs(s)));
+    for (float s : out.samples)
+        peak = std::max(peak, double(std::abs(s)));
     EXPECT_NEAR(peak, 0.25, 0.03);
     EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
 }
@@ -154,12 +157,16 @@ TEST_F(PlayCommandTest, ErrorsEndTheRunWithAMessage) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {{File(QStringLiteral("missing.mp3")), QStringLiteral("--wav"), File(QStringLiteral("out.wav"))}, 1,
+        {{File(QStringLiteral("missing.mp3")), QStringLiteral("--wav"), File(QStringLiteral("out.wav"))},
+         1,
          "play: Library error: Can't open the file"},
         {{File(QStringLiteral("notes.txt"))}, 2, "the extension is not supported"},
         {{}, 2, "Usage: ZevoTool play"},
-        {{File(QStringLiteral("a.mp3")), QStringLiteral("--speed"), QStringLiteral("5")}, 2, "--speed must be"},
-        {{File(QStringLiteral("a.mp3")), QStringLiteral("--device"), QStringLiteral("No such device")}, 1,
+        {{File(QStringLiteral("a.mp3")), QStringLiteral("--speed"), QStringLiteral("5")},
+         2,
+         "--speed must be"},
+        {{File(QStringLiteral("a.mp3")), QStringLiteral("--device"), QStringLiteral("No such device")},
+         1,
          "no output device could be opened"},
     };
     for (const Case& c : cases) {
@@ -174,8 +181,8 @@ TEST_F(PlayCommandTest, CtrlCEndsPlaybackAtOnce) {
     const QByteArray before = WriteUserSettings();
     WriteToneWav(File(QStringLiteral("long.wav")), {{400, 20.0}});
     QProcess process;
-    Start(process, {File(QStringLiteral("long.wav")), QStringLiteral("--wav"), File(QStringLiteral("out.wav")),
-                    QStringLiteral("--events")});
+    Start(process, {File(QStringLiteral("long.wav")), QStringLiteral("--wav"),
+                    File(QStringLiteral("out.wav")), QStringLiteral("--events")});
     QByteArray out;
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -7,9 +7,9 @@
 #include "core/Singletons_zv.h"
 #include "engine/Channels_zv.h"
 #include "engine/Engine_zv.h"
-#include "engine/StreamEngines_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
+#include "engine/StreamEngines_zv.h"
 #include "library/PublicDM.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
@@ -37,7 +37,8 @@ protected:
 
     QStringList FileNames(TzvTrackList& list) {
         QStringList names;
-        for (int i = 0; i < list.Count(); ++i) names << QFileInfo(list.Get(i)->FileName()).fileName();
+        for (int i = 0; i < list.Count(); ++i)
+            names << QFileInfo(list.Get(i)->FileName()).fileName();
         return names;
     }
 
@@ -45,8 +46,9 @@ protected:
 
     /// Waits for the count-th ZM_CHANNELCREATED and for playing.
     bool WaitForChannel(MessageRecorder& recorder, int count) {
-        return WaitFor([&] { return recorder.Count(ZM_CHANNELCREATED) >= count && Engine().HasState(kReadyPlaying); },
-                       5000);
+        return WaitFor(
+            [&] { return recorder.Count(ZM_CHANNELCREATED) >= count && Engine().HasState(kReadyPlaying); },
+            5000);
     }
 };
 
@@ -93,7 +95,8 @@ TEST_F(PlayerTest, PlayTakesTheQueueAndTheTracksFollowEachOther) {
     EXPECT_EQ(Engine().RunningLoads(), 0);
     // The end of one starts the next; after the last, nothing is left and playback stops.
     ASSERT_TRUE(WaitFor([&] { return recorder.Count(ZM_CHANNELENDED) == 2; }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return !Engine().HasState(esPlaying) && !Engine().HasState(esLoading); }, 2000));
+    ASSERT_TRUE(
+        WaitFor([&] { return !Engine().HasState(esPlaying) && !Engine().HasState(esLoading); }, 2000));
     EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 2);
     EXPECT_EQ(List("Queue").Count(), 0);
     const WavData out = FinishAndReadOutput();
@@ -140,8 +143,10 @@ TEST_F(PlayerTest, DisplaySettingsLiveInThePlayerSection) {
     Player().setProperty("PeakHold", false);
     TzvSingletons::FreeAll();
     auto settings = OpenSettings();
-    EXPECT_EQ(settings->value(QStringLiteral("Player/GraphicDisplay")).toString(), QStringLiteral("gdVUMeter"));
-    EXPECT_EQ(settings->value(QStringLiteral("Player/TimeDisplay")).toString(), QStringLiteral("tdPlayedTime"));
+    EXPECT_EQ(settings->value(QStringLiteral("Player/GraphicDisplay")).toString(),
+              QStringLiteral("gdVUMeter"));
+    EXPECT_EQ(settings->value(QStringLiteral("Player/TimeDisplay")).toString(),
+              QStringLiteral("tdPlayedTime"));
     EXPECT_EQ(settings->value(QStringLiteral("Player/BarWidth")).toString(), QStringLiteral("bwTwo"));
     EXPECT_EQ(settings->value(QStringLiteral("Player/PeakHold")).toString(), QStringLiteral("False"));
     EXPECT_EQ(Player().property("GraphicDisplay").value<zv::TzvGraphicDisplay>(), zv::gdVUMeter);

@@ -90,8 +90,8 @@ public:
                          QVariant::fromValue(QDBusObjectPath(kRoot + QStringLiteral("/prompt/p1")))};
             } else {
                 const QVariantMap properties = qdbus_cast<QVariantMap>(args.value(0));
-                const auto attributes =
-                    qdbus_cast<StringMap>(properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
+                const auto attributes = qdbus_cast<StringMap>(
+                    properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
                 const FakeSecret secret = qdbus_cast<FakeSecret>(args.value(1));
                 QString itemPath;
                 for (auto it = items.begin(); it != items.end(); ++it)
@@ -102,8 +102,8 @@ public:
                          QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))};
             }
         } else if (member == QLatin1String("GetSecret") && items.contains(path)) {
-            const FakeSecret secret{args.value(0).value<QDBusObjectPath>(), {}, items[path].value,
-                                    QStringLiteral("text/plain")};
+            const FakeSecret secret{
+                args.value(0).value<QDBusObjectPath>(), {}, items[path].value, QStringLiteral("text/plain")};
             reply = {QVariant::fromValue(secret)};
         } else if (member == QLatin1String("Delete") && items.contains(path)) {
             items.remove(path);
@@ -181,7 +181,8 @@ TEST_F(SecretStoreTest, KeepsReplacesAndDeletesASecret) {
     {
         std::lock_guard guard(service_.mutex);
         ASSERT_EQ(service_.items.size(), 1);
-        EXPECT_EQ(service_.items.first().attributes.value(QStringLiteral("application")), QStringLiteral("Zevo"));
+        EXPECT_EQ(service_.items.first().attributes.value(QStringLiteral("application")),
+                  QStringLiteral("Zevo"));
     }
     EXPECT_TRUE(TzvSecretStore::Write(QStringLiteral("Engine/ProxyPassword"), QString()));
     EXPECT_FALSE(TzvSecretStore::Read(QStringLiteral("Engine/ProxyPassword")).has_value());

@@ -18,21 +18,22 @@ protected:
 
 struct InfoCase {
     const char* name;
-    double seconds;  // 0: the file is not made
-    qint64 length;   // whole seconds, rounded
-    int bitRate;     // file size / (125 x rounded seconds): 16-bit stereo is 1411 kbit/s
+    double seconds; // 0: the file is not made
+    qint64 length;  // whole seconds, rounded
+    int bitRate;    // file size / (125 x rounded seconds): 16-bit stereo is 1411 kbit/s
 };
 
 TEST_F(StreamEnginesTest, TheTableMeasuresFilesThroughItsFactories) {
     const InfoCase cases[] = {
         {"three.wav", 3.0, 3, 1411},
-        {"short.wav", 0.4, 0, 0},    // rounds to 0 seconds: no bit rate
+        {"short.wav", 0.4, 0, 0},     // rounds to 0 seconds: no bit rate
         {"longer.wav", 1.6, 2, 1129}, // measured over the rounded length
     };
     for (const InfoCase& c : cases) {
         const QString path = File(QString::fromLatin1(c.name));
         WriteToneWav(path, {{440, c.seconds}});
-        std::unique_ptr<IzvStreamEngine> engine = TzvStreamFormats::Instance().CreateEngine(StreamKeyOf(path));
+        std::unique_ptr<IzvStreamEngine> engine =
+            TzvStreamFormats::Instance().CreateEngine(StreamKeyOf(path));
         ASSERT_NE(engine, nullptr);
         ASSERT_TRUE(engine->LoadForInfo(path)) << c.name;
         EXPECT_EQ(engine->Length(), c.length) << c.name;
@@ -60,9 +61,10 @@ TEST_F(StreamEnginesTest, AFileThatCannotOpenIsLogged) {
     EXPECT_FALSE(engine->LoadForInfo(missing));
     const QStringList log = LogLines();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
-        return line.endsWith(QStringLiteral("Error! LoadFileForInfo returned an error (Library error: Can't open the "
-                                            "file), while loading file (%1)")
-                                 .arg(missing));
+        return line.endsWith(
+            QStringLiteral("Error! LoadFileForInfo returned an error (Library error: Can't open the "
+                           "file), while loading file (%1)")
+                .arg(missing));
     }));
 }
 
