@@ -14,6 +14,8 @@
 #include "engine/audio/AudioLib_zv.h"
 #include "library/Track_zv.h"
 
+#include <QTimer>
+
 namespace audio = zv::audio;
 
 namespace {
@@ -79,7 +81,11 @@ void TzvEngine::InitOutput(int device) {
             const QString reason = ErrorText(audio::ErrorGetCode());
             WriteLog(QStringLiteral("Error! Unable to initialize the output device, reason: ") + reason,
                      QStringLiteral("TzvEngine"));
-            ShowError(QStringLiteral("Unable to initialize Bass library, reason: %1").arg(reason));
+            // Shown from the event loop: start-up (or the settings dialog) goes on meanwhile, and
+            // the program can still be closed while the box is up.
+            QTimer::singleShot(0, this, [reason] {
+                ShowError(QStringLiteral("Unable to initialize Bass library, reason: %1").arg(reason));
+            });
             return;
         }
     }
@@ -160,6 +166,8 @@ void TzvEngine::SetProxyUser(const QString& text) {
 void TzvEngine::SetProxyPassword(const QString& text) {
     proxyPassword_ = text;
     ApplyProxy();
+    // Told when it is entered, not only when the settings are saved at the end.
+    if (!IsConstructing() && !text.isEmpty() && !TzvSecretStore::Available()) TellSessionOnly();
 }
 
 QString TzvEngine::ProxyText() const {

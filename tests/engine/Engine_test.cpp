@@ -383,6 +383,19 @@ TEST_F(EngineTest, ADeviceThatCannotOpenFallsBackToTheDefault) {
     EXPECT_TRUE(WaitForEnd(recorder));
 }
 
+TEST_F(EngineTest, WithoutAnyWorkingDeviceTheEngineIsNotReadyAndSaysWhy) {
+    qputenv("ZEVO_OUTPUT_DEVICE", "No such device");
+    EXPECT_EQ(Engine().State(), 0);
+    Engine().LoadTrack(*TrackOf(Steps())); // nothing happens without output
+    EXPECT_EQ(Engine().RunningLoads(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.Texts().isEmpty(); }, 1000));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{"Unable to initialize Bass library, reason: Library error: Illegal device number"});
+    // An engine that never became ready does not save its settings.
+    TzvSingletons::FreeAll();
+    EXPECT_FALSE(OpenSettings()->childGroups().contains(QStringLiteral("Engine")));
+}
+
 TEST_F(EngineTest, VolumeGoesToTheOutputAndIsAnnounced) {
     MessageRecorder recorder;
     Engine().SetVolume(40);
@@ -423,6 +436,11 @@ TEST_F(EngineTest, TheProxyPasswordNeverReachesTheSettingsFile) {
     EXPECT_TRUE(text.contains("ProxyUser=joe"));
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(Engine().ProxyPassword(), QStringLiteral("s3cret"));
+    Engine().SetProxyPassword(QStringLiteral("changed"));
+    Engine().SaveSettings();
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    file.seek(0);
+    EXPECT_FALSE(file.readAll().contains("changed"));
 }
 
 TEST_F(EngineTest, SettingsAreStoredInTheEngineSection) {
