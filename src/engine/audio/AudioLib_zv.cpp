@@ -304,8 +304,12 @@ SyncHandle ChannelSetSync(ChannelHandle handle, uint32_t type, int64_t param, Sy
 bool ChannelRemoveSync(ChannelHandle handle, SyncHandle sync) {
     return Call(false, [&] {
         auto channel = System().Get(handle);
-        std::lock_guard lock(channel->Control());
-        if (!channel->RemoveSync(sync)) throw EAudioError(kErrorHandle);
+        {
+            std::lock_guard lock(channel->Control());
+            if (!channel->RemoveSync(sync)) throw EAudioError(kErrorHandle);
+        }
+        // Waits for a running callback of this sync, which may itself call into the channel.
+        System().Syncs().Remove(sync);
         System().ForgetOwner(sync);
         return true;
     });

@@ -183,7 +183,7 @@ Info AudioSystem::GetInfo() const {
     if (!mixer_) throw EAudioError(kErrorInit);
     Info info;
     info.freq = environment_.outputRate;
-    info.latency = uint32_t(environment_.outputDelayNs.load() / 1000000);
+    info.latency = uint32_t(environment_.CurrentOutputDelayNs() / 1000000);
     info.minbuf = kMinBufferMs;
     info.device = device_;
     info.name = deviceName_;

@@ -14,11 +14,6 @@ namespace zv::audio {
 
 namespace {
 
-int64_t NowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Without pacing the mixer waits this long for a decoder before it counts the channel stalled.
 constexpr int kUnpacedWaitSteps = 50000;
 constexpr auto kUnpacedWaitStep = std::chrono::microseconds(100);
@@ -87,12 +82,12 @@ void Channel::FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId) noexcept
 
 void Channel::Processed(float* frames, size_t count) noexcept {
     chain_.Process(handle_, frames, count);
-    if (!history_.empty()) {
+    if (historyFrames_ != 0) {
         const uint64_t written = historyWritten_.load(std::memory_order_relaxed);
         for (size_t i = 0; i < count; ++i) {
             const size_t slot = size_t(written + i) & historyMask_;
-            history_[2 * slot] = frames[2 * i];
-            history_[2 * slot + 1] = frames[2 * i + 1];
+            history_[2 * slot].store(frames[2 * i], std::memory_order_relaxed);
+            history_[2 * slot + 1].store(frames[2 * i + 1], std::memory_order_relaxed);
         }
         historyWritten_.store(written + count, std::memory_order_release);
     }
@@ -207,9 +202,9 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
     volume_.Advance(int64_t(frames - got));
     pan_.Advance(int64_t(frames - got));
 
-    const int64_t now = NowNs();
-    historyTimeNs_.store(now, std::memory_order_relaxed);
-    historyDelayNs_.store(environment_.outputDelayNs.load(std::memory_order_relaxed) +
+    // The end of this block is heard once the queue before it and the block itself played.
+    historyTimeNs_.store(MixEnvironment::NowNs(), std::memory_order_relaxed);
+    historyDelayNs_.store(environment_.CurrentOutputDelayNs() +
                               int64_t(frames) * 1000000000 / std::max<uint32_t>(environment_.outputRate.load(), 1),
                           std::memory_order_relaxed);
 

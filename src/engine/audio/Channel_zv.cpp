@@ -20,10 +20,7 @@ constexpr size_t kMaxMixFrames = 8192;    // largest block the mixer asks for
 constexpr size_t kPullFrames = 1024;      // input handed to the rate converter at a time
 constexpr auto kPreBufferTimeout = std::chrono::seconds(10);
 
-int64_t NowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t NowNs() { return MixEnvironment::NowNs(); }
 
 size_t PowerOfTwo(size_t n) {
     size_t p = 1024;
@@ -32,6 +29,16 @@ size_t PowerOfTwo(size_t n) {
 }
 
 } // namespace
+
+int64_t MixEnvironment::NowNs() noexcept {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t MixEnvironment::CurrentOutputDelayNs() const noexcept {
+    const int64_t since = NowNs() - outputDelayAtNs.load(std::memory_order_relaxed);
+    return std::max<int64_t>(outputDelayNs.load(std::memory_order_relaxed) - since, 0);
+}
 
 Channel::MixGuard::MixGuard(Channel& channel) : channel_(channel), held_(channel.attached_) {
     if (!held_) return;
@@ -74,7 +81,9 @@ void Channel::PrepareForPlayback() {
     const double bufferSeconds = environment_.bufferMs.load() / 1000.0;
     ring_.Allocate(size_t(info_.rate * std::max(2.0, bufferSeconds + 1.0)));
     const size_t historyFrames = PowerOfTwo(size_t(info_.rate * (bufferSeconds + 0.5)) + 16384);
-    history_.assign(historyFrames * 2, 0.0f);
+    history_ = std::make_unique<std::atomic<float>[]>(historyFrames * 2);
+    for (size_t i = 0; i < historyFrames * 2; ++i) history_[i].store(0.0f, std::memory_order_relaxed);
+    historyFrames_ = historyFrames;
     historyMask_ = historyFrames - 1;
     work_.assign(kMaxMixFrames * 2, 0.0f);
     pullBuf_.assign(kPullFrames * 2, 0.0f);
@@ -155,6 +164,8 @@ int64_t Channel::Position() const noexcept { return PlayFrameFor(position_.load(
 void Channel::SetPosition(int64_t frame) {
     if (frame < 0 || (info_.lengthFrames >= 0 && frame > info_.lengthFrames)) throw EAudioError(kErrorPosition);
     const int64_t play = PlayFrameFor(frame);
+    // Already there (a restart before anything was mixed): keep what was decoded ahead.
+    if (play == playFrame_ && !inputEnded_) return;
     const auto reset = [&] {
         playFrame_ = play;
         position_.store(play, std::memory_order_release);
@@ -231,17 +242,11 @@ void Channel::AddSync(SyncHandle sync, uint32_t type, int64_t param, SyncProc pr
 }
 
 bool Channel::RemoveSync(SyncHandle sync) {
-    bool found = false;
-    {
-        MixGuard guard(*this);
-        auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncSlot& s) { return s.handle == sync; });
-        if (it != syncs_.end()) {
-            syncs_.erase(it);
-            found = true;
-        }
-    }
-    if (found) environment_.syncs->Remove(sync);
-    return found;
+    MixGuard guard(*this);
+    auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncSlot& s) { return s.handle == sync; });
+    if (it == syncs_.end()) return false;
+    syncs_.erase(it);
+    return true;
 }
 
 void Channel::AddDsp(DspHandle dsp, DspProc proc, uintptr_t user, int priority) {
@@ -291,12 +296,12 @@ void Channel::CopyRecent(float* out, size_t frames) const noexcept {
     const int64_t end = HeardEnd(written);
     for (size_t i = 0; i < frames; ++i) {
         const int64_t index = end - int64_t(frames) + int64_t(i);
-        if (index < 0 || history_.empty()) {
+        if (index < 0 || historyFrames_ == 0) {
             out[2 * i] = out[2 * i + 1] = 0;
         } else {
             const size_t slot = size_t(index) & historyMask_;
-            out[2 * i] = history_[2 * slot];
-            out[2 * i + 1] = history_[2 * slot + 1];
+            out[2 * i] = history_[2 * slot].load(std::memory_order_relaxed);
+            out[2 * i + 1] = history_[2 * slot + 1].load(std::memory_order_relaxed);
         }
     }
 }
@@ -327,7 +332,7 @@ int32_t Channel::GetData(void* buffer, uint32_t length) {
     }
     const uint32_t state = Activity();
     if (state == kStopped) throw EAudioError(kErrorNotPlaying);
-    frames = std::min(frames, history_.size() / 2 - kMaxMixFrames);
+    frames = std::min(frames, historyFrames_ > kMaxMixFrames ? historyFrames_ - kMaxMixFrames : 0);
     if (state == kPlaying) CopyRecent(out, frames);
     else std::fill(out, out + 2 * frames, 0.0f);
     return int32_t(frames * 8);

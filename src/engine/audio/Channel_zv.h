@@ -32,8 +32,13 @@ struct MixEnvironment {
     SyncDispatcher* syncs = nullptr;
     std::atomic<uint32_t> outputRate{44100};
     std::atomic<bool> paced{true};
-    std::atomic<int64_t> outputDelayNs{0}; // audio queued ahead of the speakers, after the last write
+    std::atomic<int64_t> outputDelayNs{0}; // audio queued ahead of the speakers after the last write
+    std::atomic<int64_t> outputDelayAtNs{0}; // when that was measured (steady clock)
     std::atomic<uint32_t> bufferMs{500};
+
+    /// The audio queued ahead of the speakers now: the last measure less the time since.
+    int64_t CurrentOutputDelayNs() const noexcept;
+    static int64_t NowNs() noexcept;
 };
 
 class Channel {
@@ -85,6 +90,8 @@ public:
 
     /// param: for kSyncPos the position in frames as Position() counts them.
     void AddSync(SyncHandle sync, uint32_t type, int64_t param, SyncProc proc, uintptr_t user);
+    /// Stops the mixer from firing the sync; the caller then removes it from the dispatcher
+    /// (without holding Control(), as a running callback may need it).
     bool RemoveSync(SyncHandle sync);
     void AddDsp(DspHandle dsp, DspProc proc, uintptr_t user, int priority);
     void AddFx(FxHandle fx, std::unique_ptr<Effect> effect, int priority);
@@ -203,7 +210,9 @@ private:
     std::atomic<bool> sliding_{false};
 
     // Display history: what went through the chain, with the time it was mixed.
-    std::vector<float> history_;
+    // Atomic samples (relaxed: plain moves) because readers copy while the mixer writes.
+    std::unique_ptr<std::atomic<float>[]> history_;
+    size_t historyFrames_ = 0; // a power of two, 0 before playback was prepared
     size_t historyMask_ = 0;
     std::atomic<uint64_t> historyWritten_{0};
     std::atomic<int64_t> historyTimeNs_{0};

@@ -127,9 +127,12 @@ void Mixer::Run() {
         }
 
         if (paced && !outputFailed_) {
-            // Keep the device's queue at the playback buffer less one block.
+            // Keep the device's queue at the playback buffer less one block while something
+            // sounds. Silence (nothing started yet, or a stall) is written just in time, so
+            // that a channel starting is not queued behind it.
             const size_t queued = output_->QueuedFrames();
-            const size_t limit = buffer > block ? buffer - block : 0;
+            const size_t target = silentFrames > 0 ? std::min(buffer, 3 * block) : buffer;
+            const size_t limit = target > block ? target - block : 0;
             if (queued > limit) {
                 const double wait = double(queued - limit) / rate;
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.005)));
@@ -152,6 +155,7 @@ void Mixer::Run() {
         // Unpaced, nothing is heard: stop at once. Paced, let the tail reach the speakers.
         if (!played && !active && (!paced || silentFrames > buffer + block)) {
             output_->Idle();
+            environment_.outputDelayNs.store(0, std::memory_order_relaxed);
             idle = true;
             continue;
         }
@@ -159,6 +163,7 @@ void Mixer::Run() {
             if (output_->Write(mix.data(), block)) {
                 const size_t queued = paced ? output_->QueuedFrames() : 0;
                 environment_.outputDelayNs.store(int64_t(queued) * 1000000000 / rate, std::memory_order_relaxed);
+                environment_.outputDelayAtNs.store(MixEnvironment::NowNs(), std::memory_order_relaxed);
                 continue;
             }
             outputFailed_ = true; // the device went away: keep time without it

@@ -48,7 +48,8 @@ public:
     virtual std::optional<int64_t> FilePosition(uint32_t mode) const { (void)mode; return std::nullopt; }
     /// New metadata text since the last call (live streams), in the system code page.
     virtual bool TakeMetadata(std::string& text) { (void)text; return false; }
-    /// Frames a stalled channel must have buffered before it resumes; 0 = any.
+    /// Frames a stalled channel must have buffered before it resumes; 0 = any. Called on the
+    /// mixer thread while another thread reads: must be thread-safe and cheap.
     virtual int64_t ResumeFrames() const noexcept { return 0; }
     /// Asks a Read or Seek blocked on I/O to give up soon. Thread-safe.
     virtual void Interrupt() noexcept {}
