@@ -96,9 +96,10 @@ void Channel::PrepareForPlayback() {
 
 void Channel::StopFeeder() {
     if (!feeder_.joinable()) return;
+    feederStop_ = true;
+    source_->Interrupt(); // a live source may be waiting for data while holding sourceMutex_
     {
-        std::lock_guard lock(sourceMutex_);
-        feederStop_ = true;
+        std::lock_guard lock(sourceMutex_); // the feeder is now waiting or sees the flag
     }
     feederCv_.notify_all();
     feeder_.join();
@@ -164,8 +165,11 @@ int64_t Channel::Position() const noexcept { return PlayFrameFor(position_.load(
 void Channel::SetPosition(int64_t frame) {
     if (frame < 0 || (info_.lengthFrames >= 0 && frame > info_.lengthFrames)) throw EAudioError(kErrorPosition);
     const int64_t play = PlayFrameFor(frame);
-    // Already there (a restart before anything was mixed): keep what was decoded ahead.
-    if (play == playFrame_ && !inputEnded_) return;
+    {
+        // Already there (a restart before anything was mixed): keep what was decoded ahead.
+        MixGuard guard(*this);
+        if (play == playFrame_ && !inputEnded_) return;
+    }
     const auto reset = [&] {
         playFrame_ = play;
         position_.store(play, std::memory_order_release);
