@@ -24,10 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 int Fail(const char* what) {
-    std::fprintf(stderr, "%s failed: %s (error %d)\n", what, qPrintable(ErrorText(ErrorGetCode())), ErrorGetCode());
+    std::fprintf(stderr, "%s failed: %s (error %d)\n", what, qPrintable(ErrorText(ErrorGetCode())),
+                 ErrorGetCode());
     return 1;
 }
 
@@ -50,7 +53,8 @@ int Decode(const QString& file) {
 // A trivial DSP stage: touches every sample.
 void Stage(DspHandle, ChannelHandle, float* buffer, uint32_t length, uintptr_t user) {
     const float gain = user % 2 ? 1.0f : 0.999f;
-    for (uint32_t i = 0; i < length / 4; ++i) buffer[i] *= gain;
+    for (uint32_t i = 0; i < length / 4; ++i)
+        buffer[i] *= gain;
 }
 
 int Mix(const QString& a, const QString& b) {
@@ -64,14 +68,16 @@ int Mix(const QString& a, const QString& b) {
     ChannelHandle channels[2] = {StreamCreateFile(a, 0), StreamCreateFile(b, 0)};
     if (!channels[0] || !channels[1]) return Fail("StreamCreateFile");
     for (ChannelHandle c : channels) {
-        for (int stage = 0; stage < 5; ++stage) ChannelSetDSP(c, &Stage, uintptr_t(stage), 100 - stage * 10);
+        for (int stage = 0; stage < 5; ++stage)
+            ChannelSetDSP(c, &Stage, uintptr_t(stage), 100 - stage * 10);
         ChannelPreBuf(c, 500);
     }
     const double audio = ChannelBytes2Seconds(channels[0], ChannelGetLength(channels[0]));
     ChannelSetAttributes(channels[0], -1, 0, -101);
     ChannelSetAttributes(channels[1], -1, 100, -100);
     const auto start = Clock::now();
-    for (ChannelHandle c : channels) ChannelPlay(c, true);
+    for (ChannelHandle c : channels)
+        ChannelPlay(c, true);
     ChannelSlideAttributes(channels[0], -1, 100, -101, 20000);
     ChannelSlideAttributes(channels[1], -1, 30, 100, 60000);
     while (ChannelIsActive(channels[0]) || ChannelIsActive(channels[1]))
@@ -93,7 +99,8 @@ void Mark(DspHandle, ChannelHandle, float*, uint32_t, uintptr_t) {
     Info info;
     GetInfo(info);
     gQueueMs = info.latency;
-    gFirstMixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    gFirstMixNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
 int Latency(const QString& device, uint32_t bufferMs, const QString& file, bool idle) {
@@ -115,21 +122,24 @@ int Latency(const QString& device, uint32_t bufferMs, const QString& file, bool 
         gFirstMixNs = 0;
         const auto start = Clock::now();
         ChannelPlay(channel, true);
-        while (gFirstMixNs.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (gFirstMixNs.load() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const double toMix =
             double(gFirstMixNs.load() -
-                   std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) / 1e9;
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) /
+            1e9;
         const double latency = toMix + gQueueMs.load() / 1000.0;
         if (qEnvironmentVariableIsSet("ZEVO_BENCH_VERBOSE"))
-            std::printf("  to mix %.1f ms, queue %u ms, other channel %u at %.1f s\n", toMix * 1000, gQueueMs.load(),
-                        ChannelIsActive(background), ChannelBytes2Seconds(background, ChannelGetPosition(background)));
+            std::printf("  to mix %.1f ms, queue %u ms, other channel %u at %.1f s\n", toMix * 1000,
+                        gQueueMs.load(), ChannelIsActive(background),
+                        ChannelBytes2Seconds(background, ChannelGetPosition(background)));
         worst = std::max(worst, latency);
         total += latency;
         ChannelFree(channel);
     }
     Free();
-    std::printf("latency on \"%s\", buffer %u ms, %s output: mean %.1f ms, worst %.1f ms\n", qPrintable(device),
-                bufferMs, idle ? "idle" : "busy", total / rounds * 1000, worst * 1000);
+    std::printf("latency on \"%s\", buffer %u ms, %s output: mean %.1f ms, worst %.1f ms\n",
+                qPrintable(device), bufferMs, idle ? "idle" : "busy", total / rounds * 1000, worst * 1000);
     return 0;
 }
 
@@ -141,9 +151,11 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == QLatin1String("decode")) return Decode(args[1]);
     if (args.size() == 3 && args[0] == QLatin1String("mix")) return Mix(args[1], args[2]);
     if (args.size() >= 2 && args[0] == QLatin1String("latency"))
-        return Latency(args.size() > 2 ? args[2] : QStringLiteral("Null output"), args.size() > 3 ? args[3].toUInt() : 500,
-                       args[1], args.size() > 4 && args[4] == QLatin1String("idle"));
-    std::fprintf(stderr,
-                 "usage: audio_bench decode FILE | mix FILE1 FILE2 | latency FILE [DEVICE] [BUFFER_MS] [idle]\n");
+        return Latency(args.size() > 2 ? args[2] : QStringLiteral("Null output"),
+                       args.size() > 3 ? args[3].toUInt() : 500, args[1],
+                       args.size() > 4 && args[4] == QLatin1String("idle"));
+    std::fprintf(
+        stderr,
+        "usage: audio_bench decode FILE | mix FILE1 FILE2 | latency FILE [DEVICE] [BUFFER_MS] [idle]\n");
     return 2;
 }

@@ -18,8 +18,7 @@ constexpr int kBytesPerFrame = 8;
 constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
 
 /// Runs body; turns its exception into the thread's error code and failure.
-template <class Result, class Body>
-Result Call(Result failure, Body&& body) {
+template <class Result, class Body> Result Call(Result failure, Body&& body) {
     try {
         Result result = body();
         tError = kOk;
@@ -34,7 +33,9 @@ Result Call(Result failure, Body&& body) {
     return failure;
 }
 
-AudioSystem& System() { return AudioSystem::Instance(); }
+AudioSystem& System() {
+    return AudioSystem::Instance();
+}
 
 void CheckAttributes(int freq, int volume, int pan) {
     const bool freqOk = freq == -1 || freq == 0 || (freq >= 100 && freq <= 200000);
@@ -52,8 +53,7 @@ bool SetAttributes(ChannelHandle handle, int freq, int volume, int pan, uint32_t
     return true;
 }
 
-template <class Parameters>
-bool SetFx(FxHandle fx, const Parameters& parameters) {
+template <class Parameters> bool SetFx(FxHandle fx, const Parameters& parameters) {
     auto channel = System().Owner(fx);
     std::lock_guard lock(channel->Control());
     Effect* effect = channel->FindFx(fx);
@@ -64,8 +64,7 @@ bool SetFx(FxHandle fx, const Parameters& parameters) {
     return true;
 }
 
-template <class Parameters>
-bool GetFx(FxHandle fx, Parameters& parameters) {
+template <class Parameters> bool GetFx(FxHandle fx, Parameters& parameters) {
     auto channel = System().Owner(fx);
     std::lock_guard lock(channel->Control());
     Effect* effect = channel->FindFx(fx);
@@ -76,7 +75,9 @@ bool GetFx(FxHandle fx, Parameters& parameters) {
 
 } // namespace
 
-int ErrorGetCode() { return tError; }
+int ErrorGetCode() {
+    return tError;
+}
 
 bool Init(int device, uint32_t freq) {
     return Call(false, [&] {
@@ -165,7 +166,9 @@ bool ChannelFree(ChannelHandle channel) {
     });
 }
 
-bool StreamFree(ChannelHandle channel) { return ChannelFree(channel); }
+bool StreamFree(ChannelHandle channel) {
+    return ChannelFree(channel);
+}
 
 bool ChannelPlay(ChannelHandle handle, bool restart) {
     return Call(false, [&] {

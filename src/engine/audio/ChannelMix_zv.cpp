@@ -96,12 +96,16 @@ void Channel::Processed(float* frames, size_t count) noexcept {
     // Position syncs fire once mixing passed them; one set at a position already passed fires
     // with the next block.
     for (SyncSlot& slot : syncs_) {
-        if (slot.dead || !slot.armed || (slot.type & 0xFFFF) != kSyncPos || slot.frame >= playFrame_) continue;
+        if (slot.dead || !slot.armed || (slot.type & 0xFFFF) != kSyncPos || slot.frame >= playFrame_)
+            continue;
         slot.armed = false;
         if (slot.type & kSyncOneTime) slot.dead = true;
-        if ((slot.type & kSyncMixTime) && !IsDecode()) slot.proc(slot.handle, handle_, 0, slot.user);
-        else if (IsDecode()) environment_.syncs->Fire(SyncEvent{slot.handle, handle_, 0, 0});
-        else environment_.syncs->Post(SyncEvent{slot.handle, handle_, 0, 0});
+        if ((slot.type & kSyncMixTime) && !IsDecode())
+            slot.proc(slot.handle, handle_, 0, slot.user);
+        else if (IsDecode())
+            environment_.syncs->Fire(SyncEvent{slot.handle, handle_, 0, 0});
+        else
+            environment_.syncs->Post(SyncEvent{slot.handle, handle_, 0, 0});
     }
     uint32_t tail = metaTail_.load(std::memory_order_relaxed);
     while (tail != metaHead_.load(std::memory_order_acquire)) {
@@ -115,10 +119,13 @@ void Channel::Processed(float* frames, size_t count) noexcept {
 size_t Channel::Pull(float* out, size_t frames) noexcept {
     size_t got = ring_.Read(out, frames);
     if (got == 0) {
-        if (!sourceEnded_.load(std::memory_order_acquire) && !environment_.paced.load(std::memory_order_relaxed)) {
+        if (!sourceEnded_.load(std::memory_order_acquire) &&
+            !environment_.paced.load(std::memory_order_relaxed)) {
             // Unpaced output: nothing is heard, so wait for the decoder instead of stalling.
             feederCv_.notify_one();
-            for (int i = 0; i < kUnpacedWaitSteps && ring_.Filled() == 0 && !sourceEnded_.load(std::memory_order_acquire); ++i)
+            for (int i = 0; i < kUnpacedWaitSteps && ring_.Filled() == 0 &&
+                            !sourceEnded_.load(std::memory_order_acquire);
+                 ++i)
                 std::this_thread::sleep_for(kUnpacedWaitStep);
             got = ring_.Read(out, frames);
         }
@@ -205,7 +212,8 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
     // The end of this block is heard once the queue before it and the block itself played.
     historyTimeNs_.store(MixEnvironment::NowNs(), std::memory_order_relaxed);
     historyDelayNs_.store(environment_.CurrentOutputDelayNs() +
-                              int64_t(frames) * 1000000000 / std::max<uint32_t>(environment_.outputRate.load(), 1),
+                              int64_t(frames) * 1000000000 /
+                                  std::max<uint32_t>(environment_.outputRate.load(), 1),
                           std::memory_order_relaxed);
 
     if (got < frames) {

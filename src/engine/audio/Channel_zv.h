@@ -32,7 +32,7 @@ struct MixEnvironment {
     SyncDispatcher* syncs = nullptr;
     std::atomic<uint32_t> outputRate{44100};
     std::atomic<bool> paced{true};
-    std::atomic<int64_t> outputDelayNs{0}; // audio queued ahead of the speakers after the last write
+    std::atomic<int64_t> outputDelayNs{0};   // audio queued ahead of the speakers after the last write
     std::atomic<int64_t> outputDelayAtNs{0}; // when that was measured (steady clock)
     std::atomic<uint32_t> bufferMs{500};
 
@@ -44,7 +44,8 @@ struct MixEnvironment {
 class Channel {
 public:
     /// flags: the creation flags (kStreamDecode makes a decoding channel).
-    Channel(ChannelHandle handle, std::unique_ptr<Source> source, uint32_t flags, MixEnvironment& environment);
+    Channel(ChannelHandle handle, std::unique_ptr<Source> source, uint32_t flags,
+            MixEnvironment& environment);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -115,8 +116,12 @@ public:
     void Service() noexcept { DrainCommands(); }
 
 private:
-    enum State : uint32_t { kStopped = kActiveStopped, kPlaying = kActivePlaying, kStalled = kActiveStalled,
-                            kPaused = kActivePaused };
+    enum State : uint32_t {
+        kStopped = kActiveStopped,
+        kPlaying = kActivePlaying,
+        kStalled = kActiveStalled,
+        kPaused = kActivePaused
+    };
     struct Ramp {
         double value = 0, target = 0, step = 0;
         int64_t left = 0;
@@ -132,7 +137,7 @@ private:
         uint32_t type; // with flags
         int64_t frame; // kSyncPos: play-order frame
         bool armed;
-        bool dead;     // one-time sync that fired
+        bool dead; // one-time sync that fired
         SyncProc proc;
         uintptr_t user;
     };

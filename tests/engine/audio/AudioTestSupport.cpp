@@ -62,7 +62,8 @@ void WriteWav(const QString& path, uint32_t rate, int channels, size_t frames,
     out.write(file);
 }
 
-void WriteSine(const QString& path, double frequency, double seconds, uint32_t rate, int channels, double amplitude) {
+void WriteSine(const QString& path, double frequency, double seconds, uint32_t rate, int channels,
+               double amplitude) {
     WriteWav(path, rate, channels, size_t(seconds * rate), [&](size_t i, int) {
         return float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
     });
@@ -100,11 +101,16 @@ Wav ReadWav(const QString& path) {
             for (qsizetype i = 0; i < count; ++i) {
                 const char* p = body + i * width;
                 float v = 0;
-                if (format == 3 && width == 4) std::memcpy(&v, p, 4);
-                else if (width == 2) v = float(int16_t(Get16(p))) / 32768.0f;
-                else if (width == 3) v = float(int32_t(Get32(p - 1) & 0xFFFFFF00) >> 8) / 8388608.0f;
-                else if (width == 4) v = float(int32_t(Get32(p))) / 2147483648.0f;
-                else v = (float(uint8_t(*p)) - 128) / 128.0f;
+                if (format == 3 && width == 4)
+                    std::memcpy(&v, p, 4);
+                else if (width == 2)
+                    v = float(int16_t(Get16(p))) / 32768.0f;
+                else if (width == 3)
+                    v = float(int32_t(Get32(p - 1) & 0xFFFFFF00) >> 8) / 8388608.0f;
+                else if (width == 4)
+                    v = float(int32_t(Get32(p))) / 2147483648.0f;
+                else
+                    v = (float(uint8_t(*p)) - 128) / 128.0f;
                 wav.samples[size_t(i)] = v;
             }
             break;
@@ -124,8 +130,10 @@ double MeasureFrequency(const Wav& wav, size_t from, size_t to, int channel) {
         const float a = wav.At(i - 1, channel), b = wav.At(i, channel);
         if (a < 0 && b >= 0) {
             const double at = double(i - 1) + double(-a / (b - a));
-            if (first < 0) first = at;
-            else ++crossings;
+            if (first < 0)
+                first = at;
+            else
+                ++crossings;
             last = at;
         }
     }
@@ -137,7 +145,8 @@ double Rms(const std::vector<float>& stereo, size_t from, size_t to, int channel
     double sum = 0;
     to = std::min(to, stereo.size() / 2);
     if (to <= from) return 0;
-    for (size_t i = from; i < to; ++i) sum += double(stereo[2 * i + size_t(channel)]) * stereo[2 * i + size_t(channel)];
+    for (size_t i = from; i < to; ++i)
+        sum += double(stereo[2 * i + size_t(channel)]) * stereo[2 * i + size_t(channel)];
     return std::sqrt(sum / double(to - from));
 }
 
@@ -145,7 +154,8 @@ double Rms(const Wav& wav, size_t from, size_t to, int channel) {
     double sum = 0;
     to = std::min(to, wav.Frames());
     if (to <= from) return 0;
-    for (size_t i = from; i < to; ++i) sum += double(wav.At(i, channel)) * wav.At(i, channel);
+    for (size_t i = from; i < to; ++i)
+        sum += double(wav.At(i, channel)) * wav.At(i, channel);
     return std::sqrt(sum / double(to - from));
 }
 
@@ -160,13 +170,16 @@ double ToneAmplitude(const Wav& wav, double frequency, size_t from, size_t to, i
     return 2 * std::hypot(re, im) / double(to - from);
 }
 
-bool HaveFfmpeg() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
+bool HaveFfmpeg() {
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
 
 bool Ffmpeg(const QString& input, const QStringList& arguments, const QString& output) {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-nostdin", "-v", "error", "-y", "-i", input} + arguments + QStringList{output});
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y", "-i", input} +
+                                                arguments + QStringList{output});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 void AudioTest::SetUp() {
@@ -180,8 +193,10 @@ void AudioTest::SetUp() {
 
 void AudioTest::TearDown() {
     zv::audio::Free(); // fails harmlessly when the test did not initialise
-    if (savedDevice_.isNull()) qunsetenv("ZEVO_OUTPUT_DEVICE");
-    else qputenv("ZEVO_OUTPUT_DEVICE", savedDevice_);
+    if (savedDevice_.isNull())
+        qunsetenv("ZEVO_OUTPUT_DEVICE");
+    else
+        qputenv("ZEVO_OUTPUT_DEVICE", savedDevice_);
 }
 
 int AudioTest::DeviceIndex(const QString& description) {
@@ -200,7 +215,8 @@ void AudioTest::InitWav(const QString& file, bool paced) {
 }
 
 void AudioTest::InitNull() {
-    ASSERT_TRUE(zv::audio::Init(DeviceIndex(QStringLiteral("Null output")), 44100)) << zv::audio::ErrorGetCode();
+    ASSERT_TRUE(zv::audio::Init(DeviceIndex(QStringLiteral("Null output")), 44100))
+        << zv::audio::ErrorGetCode();
 }
 
 bool AudioTest::Wait(const std::function<bool()>& condition, int timeoutMs) {

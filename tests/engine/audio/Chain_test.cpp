@@ -41,7 +41,8 @@ void Mark(DspHandle, ChannelHandle, float* buffer, uint32_t length, uintptr_t us
     gTrace.order.push_back(int(user));
     double sum = 0;
     const size_t samples = length / 4;
-    for (size_t i = 0; i < samples; ++i) sum += double(buffer[i]) * buffer[i];
+    for (size_t i = 0; i < samples; ++i)
+        sum += double(buffer[i]) * buffer[i];
     gTrace.rms.push_back(std::sqrt(sum / double(samples)));
 }
 
@@ -96,7 +97,7 @@ TEST_F(ChainTest, EqualizerBandBoostsAndCutsAroundItsCentre) {
     };
     const Case cases[] = {
         {1000, 12, 1000, 12}, {1000, -12, 1000, -12}, {1000, 6, 1000, 6},
-        {8000, 12, 1000, 0},  {125, -15, 1000, 0},   {1000, 0, 1000, 0},
+        {8000, 12, 1000, 0},  {125, -15, 1000, 0},    {1000, 0, 1000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.center << " Hz " << c.gain << " dB at " << c.toneFrequency);
@@ -123,8 +124,10 @@ TEST_F(ChainTest, CompressorLowersLoudPassagesOnly) {
         ASSERT_TRUE(FXSetParameters(fx, settings));
         const std::vector<float> out = Decode(channel, 44100);
         const double ratio = Rms(out, 22050, 44100) / (amplitude / std::sqrt(2.0));
-        if (amplitude > 0.5) EXPECT_LT(ratio, 0.25); // 19 dB over the threshold, ratio 10
-        else EXPECT_NEAR(ratio, 1.0, 0.05);          // below the threshold
+        if (amplitude > 0.5)
+            EXPECT_LT(ratio, 0.25); // 19 dB over the threshold, ratio 10
+        else
+            EXPECT_NEAR(ratio, 1.0, 0.05); // below the threshold
         ChannelFree(channel);
     }
 }
@@ -135,8 +138,9 @@ TEST_F(ChainTest, EffectParametersOutOfRangeAreRefused) {
     const FxHandle eq = ChannelSetFX(channel, kFxParamEq, 10);
     const FxHandle compressor = ChannelSetFX(channel, kFxCompressor, 5);
     ASSERT_TRUE(eq && compressor);
-    for (const FxParamEq& p : {FxParamEq{79, 10, 0}, FxParamEq{16001, 10, 0}, FxParamEq{1000, 0.5f, 0},
-                               FxParamEq{1000, 37, 0}, FxParamEq{1000, 10, 15.5f}, FxParamEq{1000, 10, -16}}) {
+    for (const FxParamEq& p :
+         {FxParamEq{79, 10, 0}, FxParamEq{16001, 10, 0}, FxParamEq{1000, 0.5f, 0}, FxParamEq{1000, 37, 0},
+          FxParamEq{1000, 10, 15.5f}, FxParamEq{1000, 10, -16}}) {
         EXPECT_FALSE(FXSetParameters(eq, p));
         EXPECT_EQ(ErrorGetCode(), kErrorIllegalParam);
     }

@@ -44,12 +44,14 @@ class DecodeTest : public AudioTest {};
 
 struct FormatCase {
     const char* extension;
-    QStringList arguments; // for ffmpeg, to make the fixture from the sine WAV
-    uint32_t rate;         // of the decoded channel
+    QStringList arguments;  // for ffmpeg, to make the fixture from the sine WAV
+    uint32_t rate;          // of the decoded channel
     double lengthTolerance; // seconds the decoded length may differ from 1 s
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.extension; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.extension;
+}
 
 class FormatTest : public DecodeTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -80,8 +82,10 @@ TEST_P(FormatTest, DecodesOneKilohertzSine) {
     const QString source = Path("sine.wav");
     WriteSine(source, 1000, 1.0, 44100, 2, 0.5);
     const QString file = Path(QStringLiteral("sine.") + QLatin1String(c.extension));
-    if (QLatin1String(c.extension) != QLatin1String("wav")) ASSERT_TRUE(Ffmpeg(source, c.arguments, file));
-    else QFile::copy(source, file);
+    if (QLatin1String(c.extension) != QLatin1String("wav"))
+        ASSERT_TRUE(Ffmpeg(source, c.arguments, file));
+    else
+        QFile::copy(source, file);
 
     const ChannelHandle channel = StreamCreateFile(file, kStreamDecode | kSampleFloat | kUnicode);
     ASSERT_NE(channel, 0u) << ErrorGetCode();
@@ -118,12 +122,14 @@ TEST_F(DecodeTest, MonoIsSpreadAndMultichannelIsMixedWithoutClipping) {
     ChannelFree(channel);
 
     const QString six = Path("six.wav");
-    WriteWav(six, 44100, 6, 22050, [](size_t i, int) { return float(std::sin(2 * std::numbers::pi * 1000 * i / 44100.0)); });
+    WriteWav(six, 44100, 6, 22050,
+             [](size_t i, int) { return float(std::sin(2 * std::numbers::pi * 1000 * i / 44100.0)); });
     channel = StreamCreateFile(six, kStreamDecode);
     ASSERT_NE(channel, 0u);
     wav = AsWav(ReadAll(channel), 44100);
     float peak = 0;
-    for (float v : wav.samples) peak = std::max(peak, std::abs(v));
+    for (float v : wav.samples)
+        peak = std::max(peak, std::abs(v));
     EXPECT_LE(peak, 1.0001f);
     EXPECT_GT(peak, 0.3f);
     ChannelFree(channel);
@@ -133,7 +139,8 @@ TEST_F(DecodeTest, LengthPositionAndExactSeek) {
     // Each frame carries its own index, so a read tells exactly where the channel is.
     const QString file = Path("ramp.wav");
     const uint32_t rate = 8000;
-    WriteWav(file, rate, 2, 32000, [](size_t i, int c) { return c == 0 ? float(i % 32000) / 32768.0f : -0.5f; });
+    WriteWav(file, rate, 2, 32000,
+             [](size_t i, int c) { return c == 0 ? float(i % 32000) / 32768.0f : -0.5f; });
     const QString flac = Path("ramp.flac");
     const bool haveFlac = HaveFfmpeg() && Ffmpeg(file, {}, flac);
     for (const QString& path : haveFlac ? QStringList{file, flac} : QStringList{file}) {
@@ -195,7 +202,9 @@ TEST_F(DecodeTest, DecodingChannelEndsWithItsLastData) {
     ASSERT_NE(channel, 0u);
     static std::atomic<int> ends;
     ends = 0;
-    ASSERT_NE(ChannelSetSync(channel, kSyncEnd, 0, [](SyncHandle, ChannelHandle, uintptr_t, uintptr_t) { ++ends; }, 0), 0u);
+    ASSERT_NE(ChannelSetSync(
+                  channel, kSyncEnd, 0, [](SyncHandle, ChannelHandle, uintptr_t, uintptr_t) { ++ends; }, 0),
+              0u);
     EXPECT_EQ(ChannelIsActive(channel), kActivePlaying);
     std::vector<float> buffer(2000 * 2);
     // 2000 frames exactly: the channel knows it is done with this read.
@@ -257,7 +266,8 @@ TEST_F(DecodeTest, MissingAndNonAudioFilesGiveTheirErrors) {
         {"text.mp3", QByteArray("This is a text file, not music.\n").repeated(20), kErrorFileFormat},
         {"empty.wav", QByteArray(""), kErrorFileFormat},
         {"picture.flac", png + QByteArray(200, '\0'), kErrorFileFormat},
-        {"playlist.m3u8", QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile:///etc/passwd\n"), kErrorFileFormat},
+        {"playlist.m3u8", QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile:///etc/passwd\n"),
+         kErrorFileFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +289,8 @@ TEST_F(DecodeTest, MissingAndNonAudioFilesGiveTheirErrors) {
 TEST_F(DecodeTest, HostileTruncatedAndGarbageFilesNeverCrashOrHang) {
     QStringList files;
     QDirIterator it(QStringLiteral(ZEVO_CORPUS_DIR "/tags"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
+    while (it.hasNext())
+        files << it.next();
     // Truncated copies of real files, and random bytes behind real headers.
     const QString source = Path("sine.wav");
     WriteSine(source, 1000, 1.0);
@@ -297,15 +308,18 @@ TEST_F(DecodeTest, HostileTruncatedAndGarbageFilesNeverCrashOrHang) {
         const QByteArray bytes = in.readAll();
         const QString extension = QFileInfo(file).suffix();
         for (double keep : {0.02, 0.3, 0.77}) {
-            const QString cut = Path(QStringLiteral("cut%1.").arg(int(keep * 100)) + QFileInfo(file).completeBaseName() + u'.' + extension);
+            const QString cut = Path(QStringLiteral("cut%1.").arg(int(keep * 100)) +
+                                     QFileInfo(file).completeBaseName() + u'.' + extension);
             QFile out(cut);
             out.open(QIODevice::WriteOnly);
             out.write(bytes.left(int(bytes.size() * keep)));
             files << cut;
         }
         QByteArray garbage = bytes.left(std::min<qsizetype>(bytes.size(), 64));
-        for (int i = 0; i < 20000; ++i) garbage.append(char(random.bounded(256)));
-        const QString noisy = Path(QStringLiteral("garbage.") + QFileInfo(file).completeBaseName() + u'.' + extension);
+        for (int i = 0; i < 20000; ++i)
+            garbage.append(char(random.bounded(256)));
+        const QString noisy =
+            Path(QStringLiteral("garbage.") + QFileInfo(file).completeBaseName() + u'.' + extension);
         QFile out(noisy);
         out.open(QIODevice::WriteOnly);
         out.write(garbage);
@@ -318,11 +332,13 @@ TEST_F(DecodeTest, HostileTruncatedAndGarbageFilesNeverCrashOrHang) {
         const auto start = std::chrono::steady_clock::now();
         const ChannelHandle channel = StreamCreateFile(file, kStreamDecode | kStreamPrescan);
         if (channel == 0) {
-            EXPECT_TRUE(ErrorGetCode() == kErrorFileFormat || ErrorGetCode() == kErrorFileOpen) << ErrorGetCode();
+            EXPECT_TRUE(ErrorGetCode() == kErrorFileFormat || ErrorGetCode() == kErrorFileOpen)
+                << ErrorGetCode();
             continue;
         }
         const std::vector<float> data = ReadAll(channel, 30'000'000);
-        for (float v : data) ASSERT_TRUE(std::isfinite(v));
+        for (float v : data)
+            ASSERT_TRUE(std::isfinite(v));
         // Seeks into damaged files fail cleanly or land somewhere.
         const int64_t length = ChannelGetLength(channel);
         if (length > 16) ChannelSetPosition(channel, length / 2 / 8 * 8);

@@ -82,7 +82,8 @@ TEST_F(MixerTest, PanAndGlobalVolume) {
     WriteSine(file, 1000, 0.5, 44100, 2, 0.8);
     ASSERT_TRUE(SetConfig(kConfigGVolStream, 50));
     EXPECT_EQ(GetConfig(kConfigGVolStream), 50u);
-    const Wav wav = PlayToWav(file, [](ChannelHandle c) { ASSERT_TRUE(ChannelSetAttributes(c, -1, 100, -100)); });
+    const Wav wav =
+        PlayToWav(file, [](ChannelHandle c) { ASSERT_TRUE(ChannelSetAttributes(c, -1, 100, -100)); });
     EXPECT_NEAR(Rms(wav, 2000, 20000, 0), 0.5 * 0.8 / std::sqrt(2.0), 0.005);
     EXPECT_LT(Rms(wav, 2000, 20000, 1), 0.001);
     EXPECT_FALSE(SetConfig(kConfigGVolStream, 101));
@@ -100,7 +101,8 @@ TEST_F(MixerTest, TwoChannelsMix) {
     ASSERT_TRUE(ChannelPreBuf(b, 500));
     ASSERT_TRUE(ChannelPlay(a, true));
     ASSERT_TRUE(ChannelPlay(b, true));
-    ASSERT_TRUE(Wait([&] { return ChannelIsActive(a) == kActiveStopped && ChannelIsActive(b) == kActiveStopped; }));
+    ASSERT_TRUE(
+        Wait([&] { return ChannelIsActive(a) == kActiveStopped && ChannelIsActive(b) == kActiveStopped; }));
     ASSERT_TRUE(Free());
     const Wav wav = ReadWav(Path("mix.wav"));
     const size_t from = wav.Frames() / 2 - 8000, to = wav.Frames() / 2 + 8000;
@@ -181,19 +183,23 @@ TEST_F(MixerTest, SyncAtAPositionAlreadyPassedFiresWithTheNextBlock) {
     // Before the start (as a fade point of a very short track would be) and behind the position.
     ASSERT_NE(ChannelSetSync(channel, kSyncPos, ChannelSeconds2Bytes(channel, -2.0), &RecordSync, 7), 0u);
     ASSERT_NE(ChannelSetSync(channel, kSyncPos, ChannelSeconds2Bytes(channel, 0.5), &RecordSync, 8), 0u);
-    ASSERT_TRUE(Wait([&] {
-        std::lock_guard lock(gSyncs.mutex);
-        return gSyncs.fired.size() >= 2;
-    }, 2000));
+    ASSERT_TRUE(Wait(
+        [&] {
+            std::lock_guard lock(gSyncs.mutex);
+            return gSyncs.fired.size() >= 2;
+        },
+        2000));
     const int64_t afterFiring = ChannelGetPosition(channel);
     EXPECT_LT(afterFiring, ChannelSeconds2Bytes(channel, 1.8)); // not at some later point
 
     // A seek back re-arms the sync at 0.5 s; it fires again when mixing passes it.
     ASSERT_TRUE(ChannelSetPosition(channel, ChannelSeconds2Bytes(channel, 0.3)));
-    ASSERT_TRUE(Wait([&] {
-        std::lock_guard lock(gSyncs.mutex);
-        return gSyncs.fired.size() >= 3;
-    }, 3000));
+    ASSERT_TRUE(Wait(
+        [&] {
+            std::lock_guard lock(gSyncs.mutex);
+            return gSyncs.fired.size() >= 3;
+        },
+        3000));
     std::lock_guard lock(gSyncs.mutex);
     EXPECT_EQ(gSyncs.fired.back().first, 8u);
     EXPECT_GE(gSyncs.fired.back().second, ChannelSeconds2Bytes(channel, 0.5));
@@ -236,13 +242,14 @@ TEST_F(MixerTest, PauseResumeStopAndSeekWhilePlaying) {
 }
 
 TEST_F(MixerTest, AttributesAreCheckedReadBackAndSlide) {
-    WriteSine(Path("sine.wav"), 1000, 2.0);
+    WriteSine(Path("sine.wav"), 1000, 4.0);
     InitNull();
     const ChannelHandle channel = StreamCreateFile(Path("sine.wav"), 0);
     struct Bad {
         int freq, volume, pan;
     };
-    for (const Bad& bad : {Bad{50, -1, -101}, Bad{-1, 101, -101}, Bad{-1, -2, -101}, Bad{-1, -1, 101}, Bad{300000, -1, -101}}) {
+    for (const Bad& bad : {Bad{50, -1, -101}, Bad{-1, 101, -101}, Bad{-1, -2, -101}, Bad{-1, -1, 101},
+                           Bad{300000, -1, -101}}) {
         EXPECT_FALSE(ChannelSetAttributes(channel, bad.freq, bad.volume, bad.pan));
         EXPECT_EQ(ErrorGetCode(), kErrorIllegalParam);
     }
@@ -258,9 +265,13 @@ TEST_F(MixerTest, AttributesAreCheckedReadBackAndSlide) {
     EXPECT_EQ(freq, 44100u);
 
     ASSERT_TRUE(ChannelPlay(channel, true));
-    ASSERT_TRUE(ChannelSlideAttributes(channel, -1, 100, 0, 300));
+    // The mixer runs a playback buffer ahead of the clock, so a slide is seen a little early.
+    ASSERT_TRUE(ChannelSlideAttributes(channel, -1, 100, 0, 1500));
     EXPECT_TRUE(Wait([&] { return ChannelIsSliding(channel); }, 1000));
-    EXPECT_TRUE(Wait([&] { return !ChannelIsSliding(channel); }, 2000));
+    ASSERT_TRUE(ChannelGetAttributes(channel, nullptr, &volume, nullptr));
+    EXPECT_GE(volume, 40u);
+    EXPECT_LT(volume, 100u);
+    EXPECT_TRUE(Wait([&] { return !ChannelIsSliding(channel); }, 3000));
     ASSERT_TRUE(ChannelGetAttributes(channel, nullptr, &volume, &pan));
     EXPECT_EQ(volume, 100u);
     EXPECT_EQ(pan, 0);

@@ -32,10 +32,9 @@ public:
         environment.insert(QStringLiteral("PULSE_STATE_PATH"), folder + QStringLiteral("/state"));
         daemon_.setProcessEnvironment(environment);
         daemon_.setProcessChannelMode(QProcess::MergedChannels);
-        daemon_.start(QStringLiteral("pulseaudio"),
-                      {"--daemonize=no", "--exit-idle-time=-1", "-n",
-                       "--load=module-null-sink sink_name=zvnull rate=44100",
-                       "--load=module-native-protocol-unix auth-anonymous=1"});
+        daemon_.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "--exit-idle-time=-1", "-n",
+                                                     "--load=module-null-sink sink_name=zvnull rate=44100",
+                                                     "--load=module-native-protocol-unix auth-anonymous=1"});
         const QString socket = folder + QStringLiteral("/run/native");
         for (int i = 0; i < 500 && !QFile::exists(socket); ++i) {
             if (daemon_.state() == QProcess::NotRunning) return false;
@@ -70,8 +69,10 @@ public:
             p->waitForFinished(2000);
         }
         if (!folder_.isEmpty()) {
-            if (saved_.isNull()) qunsetenv("PULSE_SERVER");
-            else qputenv("PULSE_SERVER", saved_);
+            if (saved_.isNull())
+                qunsetenv("PULSE_SERVER");
+            else
+                qputenv("PULSE_SERVER", saved_);
             folder_.clear();
         }
     }
@@ -91,8 +92,10 @@ TEST_F(OutputTest, SoundServerOutputsDeliverTheAudio) {
     if (!pulse.Start(Path("pulse"))) GTEST_SKIP() << "no private PulseAudio daemon here";
     WriteSine(Path("sine.wav"), 1000, 0.6, 44100, 2, 0.5);
     QStringList devices;
-    for (int n = 0; GetDeviceDescription(n); ++n) devices << *GetDeviceDescription(n);
-    ASSERT_TRUE(devices.contains(QStringLiteral("PulseAudio: Null Output"))) << devices.join(u',').toStdString();
+    for (int n = 0; GetDeviceDescription(n); ++n)
+        devices << *GetDeviceDescription(n);
+    ASSERT_TRUE(devices.contains(QStringLiteral("PulseAudio: Null Output")))
+        << devices.join(u',').toStdString();
 
     for (const QString& device : {QStringLiteral("PulseAudio: Null Output"), QStringLiteral("ALSA: pulse"),
                                   QStringLiteral("Default device")}) {
@@ -100,7 +103,8 @@ TEST_F(OutputTest, SoundServerOutputsDeliverTheAudio) {
         if (device != QStringLiteral("Default device") && !devices.contains(device)) continue;
         const QString recording = Path("recorded.raw");
         ASSERT_TRUE(pulse.Record(recording));
-        ASSERT_TRUE(Init(device == QStringLiteral("Default device") ? -1 : int(devices.indexOf(device)), 44100))
+        ASSERT_TRUE(
+            Init(device == QStringLiteral("Default device") ? -1 : int(devices.indexOf(device)), 44100))
             << ErrorGetCode();
         Info info;
         ASSERT_TRUE(GetInfo(info));

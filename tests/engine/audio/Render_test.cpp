@@ -19,13 +19,15 @@ class RenderTest : public AudioTest {};
 
 struct RenderCase {
     const char* name;
-    uint32_t rate;       // output rate, 0 = the file's
+    uint32_t rate; // output rate, 0 = the file's
     int speed;
-    double frequency;    // expected tone
-    double seconds;      // expected length
+    double frequency; // expected tone
+    double seconds;   // expected length
 };
 
-void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenderRateTest : public RenderTest, public ::testing::WithParamInterface<RenderCase> {};
 
@@ -125,7 +127,8 @@ TEST_F(RenderTest, ZevoToolRendersAndListsDevices) {
     const QString tool = QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool");
     WriteSine(Path("sine.wav"), 1000, 1.0);
     QProcess process;
-    process.start(tool, {"render", Path("sine.wav"), "-o", Path("tool.wav"), "--speed", "150", "--rate", "48000"});
+    process.start(tool,
+                  {"render", Path("sine.wav"), "-o", Path("tool.wav"), "--speed", "150", "--rate", "48000"});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const Wav wav = ReadWav(Path("tool.wav"));
@@ -139,7 +142,8 @@ TEST_F(RenderTest, ZevoToolRendersAndListsDevices) {
 
     process.start(tool, {"devices"});
     ASSERT_TRUE(process.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.first(), QStringLiteral("Default device"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Null output")));

@@ -30,7 +30,8 @@ public:
     size_t Read(float* out, size_t frames) noexcept override {
         if (gap_ || produced_ >= 44100 * 3) return 0;
         for (size_t i = 0; i < frames; ++i, ++produced_)
-            out[2 * i] = out[2 * i + 1] = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(produced_) / 44100));
+            out[2 * i] = out[2 * i + 1] =
+                float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(produced_) / 44100));
         return frames;
     }
     bool AtEnd() noexcept override { return produced_ >= 44100 * 3; }
@@ -56,8 +57,10 @@ Events gEvents;
 
 void OnSync(SyncHandle, ChannelHandle, uintptr_t data, uintptr_t kind) {
     std::lock_guard lock(gEvents.mutex);
-    if (kind == kSyncMeta) gEvents.list.emplace_back(kSyncMeta, reinterpret_cast<const char*>(data));
-    else gEvents.list.emplace_back(uint32_t(kind), std::to_string(data));
+    if (kind == kSyncMeta)
+        gEvents.list.emplace_back(kSyncMeta, reinterpret_cast<const char*>(data));
+    else
+        gEvents.list.emplace_back(uint32_t(kind), std::to_string(data));
 }
 
 class SourceTest : public AudioTest {};
@@ -74,7 +77,8 @@ TEST_F(SourceTest, LiveSourceStallsResumesAndSendsItsTitle) {
     const ChannelHandle channel = AudioSystem::Instance().AddChannel(std::make_unique<LiveSource>(gap), 0);
     EXPECT_EQ(ChannelGetLength(channel), -1);
     EXPECT_EQ(ErrorGetCode(), kErrorNotAvailable);
-    for (uint32_t type : {kSyncStall, kSyncMeta, kSyncEnd}) ASSERT_NE(ChannelSetSync(channel, type, 0, &OnSync, type), 0u);
+    for (uint32_t type : {kSyncStall, kSyncMeta, kSyncEnd})
+        ASSERT_NE(ChannelSetSync(channel, type, 0, &OnSync, type), 0u);
     ASSERT_TRUE(ChannelPlay(channel, false));
     ASSERT_TRUE(Wait([&] { return ChannelIsActive(channel) == kActiveStalled; }, 3000));
     gap = false;

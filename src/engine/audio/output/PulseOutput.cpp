@@ -23,8 +23,8 @@ void OnSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
     }
     if (!info || !info->name) return;
     const QString description = QString::fromUtf8(info->description ? info->description : info->name);
-    list->devices->push_back(
-        {QStringLiteral("PulseAudio: ") + description, QStringLiteral("pulse"), QString::fromUtf8(info->name)});
+    list->devices->push_back({QStringLiteral("PulseAudio: ") + description, QStringLiteral("pulse"),
+                              QString::fromUtf8(info->name)});
 }
 
 } // namespace
