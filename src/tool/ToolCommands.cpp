@@ -5,8 +5,8 @@
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
-    {"devices", "devices", [](const QStringList& a) { int DevicesCommand(const QStringList&); return DevicesCommand(a); }},
-    {"render", "render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", [](const QStringList& a) { int RenderCommand(const QStringList&); return RenderCommand(a); }},
+    {"devices", "ZevoTool devices", [](const QStringList& a) { int DevicesCommand(const QStringList&); return DevicesCommand(a); }},
+    {"render", "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", [](const QStringList& a) { int RenderCommand(const QStringList&); return RenderCommand(a); }},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));
          return 0;
