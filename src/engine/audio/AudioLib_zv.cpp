@@ -38,7 +38,7 @@ AudioSystem& System() {
 }
 
 void CheckAttributes(int freq, int volume, int pan) {
-    const bool freqOk = freq == -1 || freq == 0 || (freq >= 100 && freq <= 200000);
+    const bool freqOk = freq == -1 || freq == 0 || (freq >= 100 && freq <= 1000000);
     const bool volumeOk = volume == -1 || (volume >= 0 && volume <= 100);
     const bool panOk = pan == -101 || (pan >= -100 && pan <= 100);
     if (!freqOk || !volumeOk || !panOk) throw EAudioError(kErrorIllegalParam);

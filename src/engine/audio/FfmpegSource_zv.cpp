@@ -33,9 +33,8 @@ constexpr int kMaxDecodeErrors = 500;
 } // namespace
 
 const char* FfmpegSource::AllowedFormats() {
-    return "aac,ac3,aiff,amr,ape,asf,au,caf,dsf,eac3,flac,iff,matroska,mov,mp3,mpc,mpc8,ogg,"
-           "tta,voc,w64,wav,wv,mp4,m4a,webm,spdif,truehd,mlp,dts,loas,xwma,wsaud,rso,sox,"
-           "mpegts,mpeg,avi,flv,nut,rm,s337m,sln,codec2";
+    return "aac,ac3,aiff,amr,ape,asf,au,avi,caf,dsf,dts,eac3,flac,flv,iff,loas,matroska,mlp,mov,mp3,mpc,mpc8,"
+           "mpeg,mpegts,ogg,truehd,tta,voc,w64,wav,wv,xwma";
 }
 
 int FfmpegSource::InterruptCallback(void* opaque) {

@@ -249,7 +249,7 @@ TEST_F(MixerTest, AttributesAreCheckedReadBackAndSlide) {
         int freq, volume, pan;
     };
     for (const Bad& bad : {Bad{50, -1, -101}, Bad{-1, 101, -101}, Bad{-1, -2, -101}, Bad{-1, -1, 101},
-                           Bad{300000, -1, -101}}) {
+                           Bad{1000001, -1, -101}}) {
         EXPECT_FALSE(ChannelSetAttributes(channel, bad.freq, bad.volume, bad.pan));
         EXPECT_EQ(ErrorGetCode(), kErrorIllegalParam);
     }
