@@ -2,6 +2,8 @@
 # Decoding speed of Zevo's audio layer against the ffmpeg program, on 10-minute files of
 # MP3, FLAC, Ogg Vorbis, AAC (M4A) and WAV, and the mixing speed and start latency.
 # Usage: bench/audio_decode.sh BUILD_DIR [WORK_DIR]   (BUILD_DIR configured with -DZEVO_BUILD_BENCH=ON)
+# For PulseAudio figures run "audio_bench latency FILE \"PulseAudio: ...\" MS" against a running
+# server (keep a silent stream open on an idle null sink: it starts late otherwise).
 # Each decode is run ROUNDS times alternately with ffmpeg; the best wall time of each counts.
 set -euo pipefail
 build="${1:?build folder}"
@@ -43,3 +45,5 @@ done
 "$bench" mix source48.wav source48.wav
 "$bench" latency source.wav "Null output" 500
 "$bench" latency source.wav "Null output" 100
+"$bench" latency source.wav "Null output" 500 idle
+"$bench" latency source.wav "Null output" 100 idle
