@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <iterator>
 
+int DevicesCommand(const QStringList& args); // DevicesCommand.cpp
 int RunListCommand(const QStringList& args); // ListCommand.cpp
+int RenderCommand(const QStringList& args);  // RenderCommand.cpp
 int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
+    {"devices", "ZevoTool devices", DevicesCommand},
     {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
+    {"render", "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", RenderCommand},
     {"tags", "ZevoTool tags read FILE\nZevoTool tags frames FILE\nZevoTool tags write FILE [--title T] [--artist A] [--album A] [--album-artist A] [--genre G] [--track N] [--year Y] [--comment C] [--rating 0-7] [--vrms X] [--picture PATH|clear]", TagsCommand},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));

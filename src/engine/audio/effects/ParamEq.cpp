@@ -1,0 +1,73 @@
+#include "engine/audio/effects/ParamEq.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace zv::audio {
+
+ParamEqEffect::ParamEqEffect(uint32_t rate) : rate_(rate) {
+    Design(parameters_);
+    mailbox_.Store(parameters_);
+}
+
+bool ParamEqEffect::Valid(const FxParamEq& p) noexcept {
+    return p.center >= 80 && p.center <= 16000 && p.bandwidth >= 1 && p.bandwidth <= 36 && p.gain >= -15 &&
+           p.gain <= 15;
+}
+
+bool ParamEqEffect::SetParameters(const void* parameters, size_t bytes) noexcept {
+    if (bytes != sizeof(FxParamEq)) return false;
+    const FxParamEq& p = *static_cast<const FxParamEq*>(parameters);
+    if (!Valid(p)) return false;
+    parameters_ = p;
+    mailbox_.Store(p);
+    return true;
+}
+
+bool ParamEqEffect::GetParameters(void* parameters, size_t bytes) const noexcept {
+    if (bytes != sizeof(FxParamEq)) return false;
+    *static_cast<FxParamEq*>(parameters) = parameters_;
+    return true;
+}
+
+void ParamEqEffect::Design(const FxParamEq& p) noexcept {
+    flat_ = p.gain == 0;
+    const double centre = std::min<double>(p.center, 0.45 * rate_);
+    const double a = std::pow(10.0, p.gain / 40.0);
+    const double w0 = 2 * std::numbers::pi * centre / rate_;
+    const double octaves = p.bandwidth / 12.0;
+    const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * octaves * w0 / std::sin(w0));
+    const double a0 = 1 + alpha / a;
+    b0_ = (1 + alpha * a) / a0;
+    b1_ = -2 * std::cos(w0) / a0;
+    b2_ = (1 - alpha * a) / a0;
+    a1_ = b1_;
+    a2_ = (1 - alpha / a) / a0;
+}
+
+void ParamEqEffect::Process(float* samples, size_t frames) noexcept {
+    FxParamEq fresh;
+    if (mailbox_.Take(fresh)) Design(fresh);
+    if (flat_) return;
+    for (int c = 0; c < 2; ++c) {
+        double z1 = z1_[c], z2 = z2_[c];
+        float* s = samples + c;
+        for (size_t i = 0; i < frames; ++i, s += 2) {
+            // Transposed direct form II.
+            const double x = *s;
+            const double y = b0_ * x + z1;
+            z1 = b1_ * x - a1_ * y + z2;
+            z2 = b2_ * x - a2_ * y;
+            *s = float(y);
+        }
+        // Denormals would slow the mixer down once the signal goes silent.
+        z1_[c] = std::abs(z1) < 1e-20 ? 0 : z1;
+        z2_[c] = std::abs(z2) < 1e-20 ? 0 : z2;
+    }
+}
+
+void ParamEqEffect::Reset() noexcept {
+    z1_[0] = z1_[1] = z2_[0] = z2_[1] = 0;
+}
+
+} // namespace zv::audio
