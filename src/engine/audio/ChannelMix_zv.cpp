@@ -222,7 +222,9 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
         uint32_t playing = kPlaying;
         if (inputEnded_) {
             if (state_.compare_exchange_strong(playing, kStopped)) FireSyncs(kSyncEnd, 0);
-        } else if (environment_.paced.load(std::memory_order_relaxed)) {
+        } else if (environment_.paced.load(std::memory_order_relaxed) && source_->Info().lengthFrames < 0) {
+            // Only live streams stall. A file whose decoder has not caught up yet (right after
+            // a start or a seek) plays on: the gap is silence and the channel stays active.
             if (state_.compare_exchange_strong(playing, kStalled)) FireSyncs(kSyncStall, 0);
         }
     }
