@@ -29,13 +29,16 @@ int RenderCommand(const QStringList& args) {
         double number = 0;
         if ((arg == QLatin1String("-o") || arg == QLatin1String("--output")) && hasValue) {
             options.output = args[++i];
-        } else if (arg == QLatin1String("--rate") && hasValue && ParseNumber(args[++i], number) && number > 0) {
+        } else if (arg == QLatin1String("--rate") && hasValue && ParseNumber(args[++i], number) &&
+                   number > 0) {
             options.rate = uint32_t(number);
         } else if (arg == QLatin1String("--speed") && hasValue && ParseNumber(args[++i], number)) {
             options.speedPercent = int(number);
-        } else if (arg == QLatin1String("--start") && hasValue && ParseNumber(args[++i], number) && number >= 0) {
+        } else if (arg == QLatin1String("--start") && hasValue && ParseNumber(args[++i], number) &&
+                   number >= 0) {
             options.startSeconds = number;
-        } else if (arg == QLatin1String("--length") && hasValue && ParseNumber(args[++i], number) && number >= 0) {
+        } else if (arg == QLatin1String("--length") && hasValue && ParseNumber(args[++i], number) &&
+                   number >= 0) {
             options.lengthSeconds = number;
         } else if (arg == QLatin1String("--reverse")) {
             options.reverse = true;

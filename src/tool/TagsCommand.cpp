@@ -11,6 +11,7 @@
 #include "tags/TagUtil_zv.h"
 #include "tags/TrackTags_zv.h"
 #include "tool/ToolCommands.h"
+#include "tool/TrackJson.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -23,30 +24,12 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
-QJsonObject TrackJson(const TzvTrack& t) {
-    QJsonObject o;
-    o["Album"] = t.Album();
-    o["Artist"] = t.Artist();
-    o["AlbumArtist"] = t.AlbumArtist();
-    o["BitRate"] = t.BitRate();
-    o["CDDrive"] = t.CDDrive();
-    o["Comment"] = t.Comment();
-    o["Duration"] = t.Duration();
-    o["FileDate"] = t.FileDate();
-    o["FileExt"] = t.FileExt();
-    o["FileName"] = t.FileName();
-    o["Format"] = t.Format();
-    o["Genre"] = t.Genre();
-    o["PictureFile"] = t.PictureFile();
-    o["PlayCounter"] = t.PlayCounter();
-    o["Progress"] = t.Progress();
-    o["Rating"] = t.Rating();
-    o["State"] = t.State().Word();
-    o["Title"] = t.Title();
-    o["TrackNo"] = t.TrackNo();
-    o["Year"] = t.Year();
-    o["VRMS"] = t.VRMS();
-    return o;
+/// The record as one JSON line, with the same keys as "list dump".
+void PrintTrack(const TzvTrack& track) {
+    QByteArray line;
+    AppendTrackJson(line, track);
+    line.chop(1); // Out() ends the line
+    Out(QString::fromUtf8(line));
 }
 
 QJsonArray FrameFlags(const TzvFrame& f) {
@@ -144,7 +127,7 @@ int ReadCommand(const QString& path) {
     if (!CheckFile(path)) return kFailure;
     TzvTrack track;
     if (!ReadRecord(path, track)) return kFailure;
-    Out(QString::fromUtf8(QJsonDocument(TrackJson(track)).toJson(QJsonDocument::Compact)));
+    PrintTrack(track);
     return 0;
 }
 
@@ -223,7 +206,7 @@ int WriteCommand(const QStringList& args) {
     TzvErrorCollector errors;
     SaveTags(nullptr, track);
     if (errors.Report()) return kFailure;
-    Out(QString::fromUtf8(QJsonDocument(TrackJson(track)).toJson(QJsonDocument::Compact)));
+    PrintTrack(track);
     return 0;
 }
 

@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <iterator>
 
+int DevicesCommand(const QStringList& args); // DevicesCommand.cpp
 int RunListCommand(const QStringList& args); // ListCommand.cpp
+int PlayCommand(const QStringList& args);    // PlayCommand.cpp
+int RenderCommand(const QStringList& args);  // RenderCommand.cpp
 int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
-    {"devices", "devices", [](const QStringList& a) { int DevicesCommand(const QStringList&); return DevicesCommand(a); }},
+    {"devices", "ZevoTool devices", DevicesCommand},
     {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
-    {"play", "play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", [](const QStringList& a) { int PlayCommand(const QStringList&); return PlayCommand(a); }},
-    {"render", "render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", [](const QStringList& a) { int RenderCommand(const QStringList&); return RenderCommand(a); }},
+    {"play", "ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", PlayCommand},
+    {"render", "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", RenderCommand},
     {"tags", "ZevoTool tags read FILE\nZevoTool tags frames FILE\nZevoTool tags write FILE [--title T] [--artist A] [--album A] [--album-artist A] [--genre G] [--track N] [--year Y] [--comment C] [--rating 0-7] [--vrms X] [--picture PATH|clear]", TagsCommand},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));

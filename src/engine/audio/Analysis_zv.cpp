@@ -20,7 +20,8 @@ struct FftTables {
         for (size_t i = 0; i < kFftSize / 2; ++i)
             twiddle[i] = std::polar(1.0f, float(-2 * std::numbers::pi * double(i) / kFftSize));
         unsigned bits = 0;
-        while ((1u << bits) < kFftSize) ++bits;
+        while ((1u << bits) < kFftSize)
+            ++bits;
         for (size_t i = 0; i < kFftSize; ++i) {
             unsigned r = 0;
             for (unsigned b = 0; b < bits; ++b)
@@ -58,7 +59,8 @@ void Spectrum512(const float* stereoFrames, float* magnitudes) noexcept {
     }
     // The Hann window's sum is N/2; a sine of amplitude A puts A*N/4 into its bin.
     constexpr float kScale = 4.0f / kFftSize;
-    for (size_t k = 0; k < kFftBins; ++k) magnitudes[k] = std::abs(x[k]) * kScale;
+    for (size_t k = 0; k < kFftBins; ++k)
+        magnitudes[k] = std::abs(x[k]) * kScale;
 }
 
 uint32_t PeakLevel(const float* stereoFrames, size_t frames) noexcept {

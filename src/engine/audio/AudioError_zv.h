@@ -12,7 +12,8 @@ class EAudioError : public EZevoError {
 public:
     /// code: an ErrorCode. detail (optional) is appended to the code's text for logs.
     explicit EAudioError(int code, const QString& detail = {})
-        : EZevoError(detail.isEmpty() ? ErrorText(code) : ErrorText(code) + QStringLiteral(" (") + detail + u')'),
+        : EZevoError(detail.isEmpty() ? ErrorText(code)
+                                      : ErrorText(code) + QStringLiteral(" (") + detail + u')'),
           code_(code) {}
     int Code() const noexcept { return code_; }
 

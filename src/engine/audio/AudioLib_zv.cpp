@@ -18,8 +18,7 @@ constexpr int kBytesPerFrame = 8;
 constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
 
 /// Runs body; turns its exception into the thread's error code and failure.
-template <class Result, class Body>
-Result Call(Result failure, Body&& body) {
+template <class Result, class Body> Result Call(Result failure, Body&& body) {
     try {
         Result result = body();
         tError = kOk;
@@ -34,10 +33,12 @@ Result Call(Result failure, Body&& body) {
     return failure;
 }
 
-AudioSystem& System() { return AudioSystem::Instance(); }
+AudioSystem& System() {
+    return AudioSystem::Instance();
+}
 
 void CheckAttributes(int freq, int volume, int pan) {
-    const bool freqOk = freq == -1 || freq == 0 || (freq >= 100 && freq <= 200000);
+    const bool freqOk = freq == -1 || freq == 0 || (freq >= 100 && freq <= 1000000);
     const bool volumeOk = volume == -1 || (volume >= 0 && volume <= 100);
     const bool panOk = pan == -101 || (pan >= -100 && pan <= 100);
     if (!freqOk || !volumeOk || !panOk) throw EAudioError(kErrorIllegalParam);
@@ -52,8 +53,7 @@ bool SetAttributes(ChannelHandle handle, int freq, int volume, int pan, uint32_t
     return true;
 }
 
-template <class Parameters>
-bool SetFx(FxHandle fx, const Parameters& parameters) {
+template <class Parameters> bool SetFx(FxHandle fx, const Parameters& parameters) {
     auto channel = System().Owner(fx);
     std::lock_guard lock(channel->Control());
     Effect* effect = channel->FindFx(fx);
@@ -64,8 +64,7 @@ bool SetFx(FxHandle fx, const Parameters& parameters) {
     return true;
 }
 
-template <class Parameters>
-bool GetFx(FxHandle fx, Parameters& parameters) {
+template <class Parameters> bool GetFx(FxHandle fx, Parameters& parameters) {
     auto channel = System().Owner(fx);
     std::lock_guard lock(channel->Control());
     Effect* effect = channel->FindFx(fx);
@@ -76,7 +75,9 @@ bool GetFx(FxHandle fx, Parameters& parameters) {
 
 } // namespace
 
-int ErrorGetCode() { return tError; }
+int ErrorGetCode() {
+    return tError;
+}
 
 bool Init(int device, uint32_t freq) {
     return Call(false, [&] {
@@ -165,7 +166,9 @@ bool ChannelFree(ChannelHandle channel) {
     });
 }
 
-bool StreamFree(ChannelHandle channel) { return ChannelFree(channel); }
+bool StreamFree(ChannelHandle channel) {
+    return ChannelFree(channel);
+}
 
 bool ChannelPlay(ChannelHandle handle, bool restart) {
     return Call(false, [&] {
@@ -304,8 +307,12 @@ SyncHandle ChannelSetSync(ChannelHandle handle, uint32_t type, int64_t param, Sy
 bool ChannelRemoveSync(ChannelHandle handle, SyncHandle sync) {
     return Call(false, [&] {
         auto channel = System().Get(handle);
-        std::lock_guard lock(channel->Control());
-        if (!channel->RemoveSync(sync)) throw EAudioError(kErrorHandle);
+        {
+            std::lock_guard lock(channel->Control());
+            if (!channel->RemoveSync(sync)) throw EAudioError(kErrorHandle);
+        }
+        // Waits for a running callback of this sync, which may itself call into the channel.
+        System().Syncs().Remove(sync);
         System().ForgetOwner(sync);
         return true;
     });

@@ -81,7 +81,7 @@ bool ChannelStop(ChannelHandle channel);
 /// decoding channel is playing until its end.
 uint32_t ChannelIsActive(ChannelHandle channel);
 
-/// Sets the attributes at once: freq in Hz (-1 keep, 0 = the stream's rate, else 100-200000),
+/// Sets the attributes at once: freq in Hz (-1 keep, 0 = the stream's rate, else 100-1000000),
 /// volume 0-100 (-1 keep), pan -100..100 (-101 keep). The frequency changes speed and pitch.
 /// Error: kErrorIllegalParam.
 bool ChannelSetAttributes(ChannelHandle channel, int freq, int volume, int pan);

@@ -15,12 +15,19 @@ constexpr uint32_t kMaxBufferMs = 5000;
 
 // The defaults of the options that have an effect.
 const std::map<uint32_t, uint32_t> kDefaults = {
-    {kConfigBuffer, kDefaultBufferMs}, {kConfigUpdatePeriod, 10}, {kConfigGVolStream, 100},
-    {kConfigFloatDsp, 1},              {kConfigNetTimeout, 5000}, {kConfigNetBuffer, 5000},
-    {kConfigNetPrebuf, 75},            {kConfigWavPaced, 1},
+    {kConfigBuffer, kDefaultBufferMs},
+    {kConfigUpdatePeriod, 10},
+    {kConfigGVolStream, 100},
+    {kConfigFloatDsp, 1},
+    {kConfigNetTimeout, 5000},
+    {kConfigNetBuffer, 5000},
+    {kConfigNetPrebuf, 75},
+    {kConfigWavPaced, 1},
 };
 
-bool SameName(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -119,9 +126,12 @@ void AudioSystem::Init(int device, uint32_t freq) {
     }
 
     std::vector<OutputDevice> candidates;
-    if (device == -1) candidates = DefaultOutputCandidates();
-    else if (device >= 0 && size_t(device) < devices_.size()) candidates.push_back(devices_[size_t(device)]);
-    else throw EAudioError(kErrorDevice);
+    if (device == -1)
+        candidates = DefaultOutputCandidates();
+    else if (device >= 0 && size_t(device) < devices_.size())
+        candidates.push_back(devices_[size_t(device)]);
+    else
+        throw EAudioError(kErrorDevice);
 
     std::unique_ptr<Output> output;
     int failure = kErrorDriver;
@@ -183,7 +193,7 @@ Info AudioSystem::GetInfo() const {
     if (!mixer_) throw EAudioError(kErrorInit);
     Info info;
     info.freq = environment_.outputRate;
-    info.latency = uint32_t(environment_.outputDelayNs.load() / 1000000);
+    info.latency = uint32_t(environment_.CurrentOutputDelayNs() / 1000000);
     info.minbuf = kMinBufferMs;
     info.device = device_;
     info.name = deviceName_;

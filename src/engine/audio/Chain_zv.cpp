@@ -29,7 +29,8 @@ void Chain::AddFx(FxHandle handle, std::unique_ptr<Effect> effect, int priority)
 }
 
 bool Chain::Remove(Handle handle) {
-    auto it = std::find_if(stages_.begin(), stages_.end(), [&](const Stage& s) { return s.handle == handle; });
+    auto it =
+        std::find_if(stages_.begin(), stages_.end(), [&](const Stage& s) { return s.handle == handle; });
     if (it == stages_.end()) return false;
     stages_.erase(it);
     return true;
@@ -43,8 +44,10 @@ Effect* Chain::FindFx(FxHandle handle) const {
 
 void Chain::Process(ChannelHandle channel, float* samples, size_t frames) noexcept {
     for (Stage& s : stages_) {
-        if (s.effect) s.effect->Process(samples, frames);
-        else s.proc(s.handle, channel, samples, uint32_t(frames * 2 * sizeof(float)), s.user);
+        if (s.effect)
+            s.effect->Process(samples, frames);
+        else
+            s.proc(s.handle, channel, samples, uint32_t(frames * 2 * sizeof(float)), s.user);
     }
 }
 

@@ -14,11 +14,6 @@ namespace zv::audio {
 
 namespace {
 
-int64_t NowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Without pacing the mixer waits this long for a decoder before it counts the channel stalled.
 constexpr int kUnpacedWaitSteps = 50000;
 constexpr auto kUnpacedWaitStep = std::chrono::microseconds(100);
@@ -87,12 +82,12 @@ void Channel::FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId) noexcept
 
 void Channel::Processed(float* frames, size_t count) noexcept {
     chain_.Process(handle_, frames, count);
-    if (!history_.empty()) {
+    if (historyFrames_ != 0) {
         const uint64_t written = historyWritten_.load(std::memory_order_relaxed);
         for (size_t i = 0; i < count; ++i) {
             const size_t slot = size_t(written + i) & historyMask_;
-            history_[2 * slot] = frames[2 * i];
-            history_[2 * slot + 1] = frames[2 * i + 1];
+            history_[2 * slot].store(frames[2 * i], std::memory_order_relaxed);
+            history_[2 * slot + 1].store(frames[2 * i + 1], std::memory_order_relaxed);
         }
         historyWritten_.store(written + count, std::memory_order_release);
     }
@@ -101,12 +96,16 @@ void Channel::Processed(float* frames, size_t count) noexcept {
     // Position syncs fire once mixing passed them; one set at a position already passed fires
     // with the next block.
     for (SyncSlot& slot : syncs_) {
-        if (slot.dead || !slot.armed || (slot.type & 0xFFFF) != kSyncPos || slot.frame >= playFrame_) continue;
+        if (slot.dead || !slot.armed || (slot.type & 0xFFFF) != kSyncPos || slot.frame >= playFrame_)
+            continue;
         slot.armed = false;
         if (slot.type & kSyncOneTime) slot.dead = true;
-        if ((slot.type & kSyncMixTime) && !IsDecode()) slot.proc(slot.handle, handle_, 0, slot.user);
-        else if (IsDecode()) environment_.syncs->Fire(SyncEvent{slot.handle, handle_, 0, 0});
-        else environment_.syncs->Post(SyncEvent{slot.handle, handle_, 0, 0});
+        if ((slot.type & kSyncMixTime) && !IsDecode())
+            slot.proc(slot.handle, handle_, 0, slot.user);
+        else if (IsDecode())
+            environment_.syncs->Fire(SyncEvent{slot.handle, handle_, 0, 0});
+        else
+            environment_.syncs->Post(SyncEvent{slot.handle, handle_, 0, 0});
     }
     uint32_t tail = metaTail_.load(std::memory_order_relaxed);
     while (tail != metaHead_.load(std::memory_order_acquire)) {
@@ -120,10 +119,13 @@ void Channel::Processed(float* frames, size_t count) noexcept {
 size_t Channel::Pull(float* out, size_t frames) noexcept {
     size_t got = ring_.Read(out, frames);
     if (got == 0) {
-        if (!sourceEnded_.load(std::memory_order_acquire) && !environment_.paced.load(std::memory_order_relaxed)) {
+        if (!sourceEnded_.load(std::memory_order_acquire) &&
+            !environment_.paced.load(std::memory_order_relaxed)) {
             // Unpaced output: nothing is heard, so wait for the decoder instead of stalling.
             feederCv_.notify_one();
-            for (int i = 0; i < kUnpacedWaitSteps && ring_.Filled() == 0 && !sourceEnded_.load(std::memory_order_acquire); ++i)
+            for (int i = 0; i < kUnpacedWaitSteps && ring_.Filled() == 0 &&
+                            !sourceEnded_.load(std::memory_order_acquire);
+                 ++i)
                 std::this_thread::sleep_for(kUnpacedWaitStep);
             got = ring_.Read(out, frames);
         }
@@ -207,10 +209,11 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
     volume_.Advance(int64_t(frames - got));
     pan_.Advance(int64_t(frames - got));
 
-    const int64_t now = NowNs();
-    historyTimeNs_.store(now, std::memory_order_relaxed);
-    historyDelayNs_.store(environment_.outputDelayNs.load(std::memory_order_relaxed) +
-                              int64_t(frames) * 1000000000 / std::max<uint32_t>(environment_.outputRate.load(), 1),
+    // The end of this block is heard once the queue before it and the block itself played.
+    historyTimeNs_.store(MixEnvironment::NowNs(), std::memory_order_relaxed);
+    historyDelayNs_.store(environment_.CurrentOutputDelayNs() +
+                              int64_t(frames) * 1000000000 /
+                                  std::max<uint32_t>(environment_.outputRate.load(), 1),
                           std::memory_order_relaxed);
 
     if (got < frames) {
@@ -219,7 +222,9 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
         uint32_t playing = kPlaying;
         if (inputEnded_) {
             if (state_.compare_exchange_strong(playing, kStopped)) FireSyncs(kSyncEnd, 0);
-        } else if (environment_.paced.load(std::memory_order_relaxed)) {
+        } else if (environment_.paced.load(std::memory_order_relaxed) && source_->Info().lengthFrames < 0) {
+            // Only live streams stall. A file whose decoder has not caught up yet (right after
+            // a start or a seek) plays on: the gap is silence and the channel stays active.
             if (state_.compare_exchange_strong(playing, kStalled)) FireSyncs(kSyncStall, 0);
         }
     }

@@ -15,28 +15,39 @@ namespace zv::audio {
 
 namespace {
 
-constexpr size_t kFeedFrames = 2048;      // frames the feeder decodes at a time
-constexpr size_t kMaxMixFrames = 8192;    // largest block the mixer asks for
-constexpr size_t kPullFrames = 1024;      // input handed to the rate converter at a time
+constexpr size_t kFeedFrames = 2048;   // frames the feeder decodes at a time
+constexpr size_t kMaxMixFrames = 8192; // largest block the mixer asks for
+constexpr size_t kPullFrames = 1024;   // input handed to the rate converter at a time
 constexpr auto kPreBufferTimeout = std::chrono::seconds(10);
 
 int64_t NowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+    return MixEnvironment::NowNs();
 }
 
 size_t PowerOfTwo(size_t n) {
     size_t p = 1024;
-    while (p < n) p <<= 1;
+    while (p < n)
+        p <<= 1;
     return p;
 }
 
 } // namespace
 
+int64_t MixEnvironment::NowNs() noexcept {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t MixEnvironment::CurrentOutputDelayNs() const noexcept {
+    const int64_t since = NowNs() - outputDelayAtNs.load(std::memory_order_relaxed);
+    return std::max<int64_t>(outputDelayNs.load(std::memory_order_relaxed) - since, 0);
+}
+
 Channel::MixGuard::MixGuard(Channel& channel) : channel_(channel), held_(channel.attached_) {
     if (!held_) return;
     // The mixer holds this lock only while it mixes one block of this channel.
-    while (!channel_.TryLockMix()) std::this_thread::yield();
+    while (!channel_.TryLockMix())
+        std::this_thread::yield();
 }
 
 Channel::MixGuard::~MixGuard() {
@@ -54,7 +65,9 @@ Channel::Channel(ChannelHandle handle, std::unique_ptr<Source> source, uint32_t 
     PublishAttributes();
 }
 
-Channel::~Channel() { StopFeeder(); }
+Channel::~Channel() {
+    StopFeeder();
+}
 
 ChannelInfo Channel::GetInfo() const {
     ChannelInfo result;
@@ -74,7 +87,10 @@ void Channel::PrepareForPlayback() {
     const double bufferSeconds = environment_.bufferMs.load() / 1000.0;
     ring_.Allocate(size_t(info_.rate * std::max(2.0, bufferSeconds + 1.0)));
     const size_t historyFrames = PowerOfTwo(size_t(info_.rate * (bufferSeconds + 0.5)) + 16384);
-    history_.assign(historyFrames * 2, 0.0f);
+    history_ = std::make_unique<std::atomic<float>[]>(historyFrames * 2);
+    for (size_t i = 0; i < historyFrames * 2; ++i)
+        history_[i].store(0.0f, std::memory_order_relaxed);
+    historyFrames_ = historyFrames;
     historyMask_ = historyFrames - 1;
     work_.assign(kMaxMixFrames * 2, 0.0f);
     pullBuf_.assign(kPullFrames * 2, 0.0f);
@@ -87,9 +103,10 @@ void Channel::PrepareForPlayback() {
 
 void Channel::StopFeeder() {
     if (!feeder_.joinable()) return;
+    feederStop_ = true;
+    source_->Interrupt(); // a live source may be waiting for data while holding sourceMutex_
     {
-        std::lock_guard lock(sourceMutex_);
-        feederStop_ = true;
+        std::lock_guard lock(sourceMutex_); // the feeder is now waiting or sees the flag
     }
     feederCv_.notify_all();
     feeder_.join();
@@ -117,8 +134,10 @@ void Channel::FeederLoop() {
             }
         }
         if (n < kFeedFrames) {
-            if (source_->AtEnd()) sourceEnded_.store(true, std::memory_order_release);
-            else if (n == 0) feederCv_.wait_for(lock, std::chrono::milliseconds(5)); // live source, no data yet
+            if (source_->AtEnd())
+                sourceEnded_.store(true, std::memory_order_release);
+            else if (n == 0)
+                feederCv_.wait_for(lock, std::chrono::milliseconds(5)); // live source, no data yet
         }
     }
 }
@@ -136,7 +155,8 @@ void Channel::Pause() {
     if (state == kStopped) throw EAudioError(kErrorNotPlaying);
     // The mixer may turn playing into stalled or stopped meanwhile; only a playing or stalled
     // channel becomes paused.
-    while ((state == kPlaying || state == kStalled) && !state_.compare_exchange_weak(state, kPaused)) {}
+    while ((state == kPlaying || state == kStalled) && !state_.compare_exchange_weak(state, kPaused)) {
+    }
 }
 
 void Channel::Stop() {
@@ -144,17 +164,27 @@ void Channel::Stop() {
     state_.store(kStopped, std::memory_order_release);
 }
 
-uint32_t Channel::Activity() const noexcept { return state_.load(std::memory_order_acquire); }
+uint32_t Channel::Activity() const noexcept {
+    return state_.load(std::memory_order_acquire);
+}
 
 int64_t Channel::PlayFrameFor(int64_t frame) const noexcept {
     return reversed_ ? info_.lengthFrames - frame : frame;
 }
 
-int64_t Channel::Position() const noexcept { return PlayFrameFor(position_.load(std::memory_order_acquire)); }
+int64_t Channel::Position() const noexcept {
+    return PlayFrameFor(position_.load(std::memory_order_acquire));
+}
 
 void Channel::SetPosition(int64_t frame) {
-    if (frame < 0 || (info_.lengthFrames >= 0 && frame > info_.lengthFrames)) throw EAudioError(kErrorPosition);
+    if (frame < 0 || (info_.lengthFrames >= 0 && frame > info_.lengthFrames))
+        throw EAudioError(kErrorPosition);
     const int64_t play = PlayFrameFor(frame);
+    {
+        // Already there (a restart before anything was mixed): keep what was decoded ahead.
+        MixGuard guard(*this);
+        if (play == playFrame_ && !inputEnded_) return;
+    }
     const auto reset = [&] {
         playFrame_ = play;
         position_.store(play, std::memory_order_release);
@@ -187,7 +217,8 @@ void Channel::SetPosition(int64_t frame) {
 void Channel::PreBuffer(uint32_t ms) {
     if (IsDecode()) return;
     PrepareForPlayback();
-    const size_t wanted = std::min<size_t>(size_t(uint64_t(ms) * info_.rate / 1000), ring_.Capacity() - 2 * kFeedFrames);
+    const size_t wanted =
+        std::min<size_t>(size_t(uint64_t(ms) * info_.rate / 1000), ring_.Capacity() - 2 * kFeedFrames);
     const auto deadline = std::chrono::steady_clock::now() + kPreBufferTimeout;
     while (ring_.Filled() < wanted && !sourceEnded_.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -202,7 +233,8 @@ void Channel::SetAttributes(float freq, float volume, float pan, uint32_t timeMs
     }
     // The mixer takes the queue at every block, also while the channel is paused; wait a
     // little if it is full rather than lose a change.
-    for (int tries = 0; commandHead_.load() - commandTail_.load(std::memory_order_acquire) >= commands_.size(); ++tries) {
+    for (int tries = 0;
+         commandHead_.load() - commandTail_.load(std::memory_order_acquire) >= commands_.size(); ++tries) {
         if (tries > 2000) throw EAudioError(kErrorUnknown, QStringLiteral("attribute queue full"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -231,17 +263,11 @@ void Channel::AddSync(SyncHandle sync, uint32_t type, int64_t param, SyncProc pr
 }
 
 bool Channel::RemoveSync(SyncHandle sync) {
-    bool found = false;
-    {
-        MixGuard guard(*this);
-        auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncSlot& s) { return s.handle == sync; });
-        if (it != syncs_.end()) {
-            syncs_.erase(it);
-            found = true;
-        }
-    }
-    if (found) environment_.syncs->Remove(sync);
-    return found;
+    MixGuard guard(*this);
+    auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncSlot& s) { return s.handle == sync; });
+    if (it == syncs_.end()) return false;
+    syncs_.erase(it);
+    return true;
 }
 
 void Channel::AddDsp(DspHandle dsp, DspProc proc, uintptr_t user, int priority) {
@@ -280,10 +306,12 @@ int64_t Channel::HeardEnd(uint64_t written) const noexcept {
     // What is heard now was mixed delay ago; the delay shrinks as time passes after the
     // channel's last block.
     const int64_t sinceWrite = NowNs() - historyTimeNs_.load(std::memory_order_relaxed);
-    const int64_t delayNs = std::max<int64_t>(historyDelayNs_.load(std::memory_order_relaxed) - sinceWrite, 0);
+    const int64_t delayNs =
+        std::max<int64_t>(historyDelayNs_.load(std::memory_order_relaxed) - sinceWrite, 0);
     const auto delayFrames = int64_t(double(delayNs) * publishedFreq_.load() / 1e9);
     const int64_t oldest = int64_t(written) - int64_t(historyMask_ + 1) + int64_t(kMaxMixFrames);
-    return std::max(int64_t(written) - std::min<int64_t>(delayFrames, int64_t(written)), std::max<int64_t>(oldest, 0));
+    return std::max(int64_t(written) - std::min<int64_t>(delayFrames, int64_t(written)),
+                    std::max<int64_t>(oldest, 0));
 }
 
 void Channel::CopyRecent(float* out, size_t frames) const noexcept {
@@ -291,12 +319,12 @@ void Channel::CopyRecent(float* out, size_t frames) const noexcept {
     const int64_t end = HeardEnd(written);
     for (size_t i = 0; i < frames; ++i) {
         const int64_t index = end - int64_t(frames) + int64_t(i);
-        if (index < 0 || history_.empty()) {
+        if (index < 0 || historyFrames_ == 0) {
             out[2 * i] = out[2 * i + 1] = 0;
         } else {
             const size_t slot = size_t(index) & historyMask_;
-            out[2 * i] = history_[2 * slot];
-            out[2 * i + 1] = history_[2 * slot + 1];
+            out[2 * i] = history_[2 * slot].load(std::memory_order_relaxed);
+            out[2 * i + 1] = history_[2 * slot + 1].load(std::memory_order_relaxed);
         }
     }
 }
@@ -327,9 +355,11 @@ int32_t Channel::GetData(void* buffer, uint32_t length) {
     }
     const uint32_t state = Activity();
     if (state == kStopped) throw EAudioError(kErrorNotPlaying);
-    frames = std::min(frames, history_.size() / 2 - kMaxMixFrames);
-    if (state == kPlaying) CopyRecent(out, frames);
-    else std::fill(out, out + 2 * frames, 0.0f);
+    frames = std::min(frames, historyFrames_ > kMaxMixFrames ? historyFrames_ - kMaxMixFrames : 0);
+    if (state == kPlaying)
+        CopyRecent(out, frames);
+    else
+        std::fill(out, out + 2 * frames, 0.0f);
     return int32_t(frames * 8);
 }
 

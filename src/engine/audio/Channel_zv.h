@@ -32,14 +32,20 @@ struct MixEnvironment {
     SyncDispatcher* syncs = nullptr;
     std::atomic<uint32_t> outputRate{44100};
     std::atomic<bool> paced{true};
-    std::atomic<int64_t> outputDelayNs{0}; // audio queued ahead of the speakers, after the last write
+    std::atomic<int64_t> outputDelayNs{0};   // audio queued ahead of the speakers after the last write
+    std::atomic<int64_t> outputDelayAtNs{0}; // when that was measured (steady clock)
     std::atomic<uint32_t> bufferMs{500};
+
+    /// The audio queued ahead of the speakers now: the last measure less the time since.
+    int64_t CurrentOutputDelayNs() const noexcept;
+    static int64_t NowNs() noexcept;
 };
 
 class Channel {
 public:
     /// flags: the creation flags (kStreamDecode makes a decoding channel).
-    Channel(ChannelHandle handle, std::unique_ptr<Source> source, uint32_t flags, MixEnvironment& environment);
+    Channel(ChannelHandle handle, std::unique_ptr<Source> source, uint32_t flags,
+            MixEnvironment& environment);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -85,6 +91,8 @@ public:
 
     /// param: for kSyncPos the position in frames as Position() counts them.
     void AddSync(SyncHandle sync, uint32_t type, int64_t param, SyncProc proc, uintptr_t user);
+    /// Stops the mixer from firing the sync; the caller then removes it from the dispatcher
+    /// (without holding Control(), as a running callback may need it).
     bool RemoveSync(SyncHandle sync);
     void AddDsp(DspHandle dsp, DspProc proc, uintptr_t user, int priority);
     void AddFx(FxHandle fx, std::unique_ptr<Effect> effect, int priority);
@@ -108,8 +116,12 @@ public:
     void Service() noexcept { DrainCommands(); }
 
 private:
-    enum State : uint32_t { kStopped = kActiveStopped, kPlaying = kActivePlaying, kStalled = kActiveStalled,
-                            kPaused = kActivePaused };
+    enum State : uint32_t {
+        kStopped = kActiveStopped,
+        kPlaying = kActivePlaying,
+        kStalled = kActiveStalled,
+        kPaused = kActivePaused
+    };
     struct Ramp {
         double value = 0, target = 0, step = 0;
         int64_t left = 0;
@@ -125,7 +137,7 @@ private:
         uint32_t type; // with flags
         int64_t frame; // kSyncPos: play-order frame
         bool armed;
-        bool dead;     // one-time sync that fired
+        bool dead; // one-time sync that fired
         SyncProc proc;
         uintptr_t user;
     };
@@ -203,7 +215,9 @@ private:
     std::atomic<bool> sliding_{false};
 
     // Display history: what went through the chain, with the time it was mixed.
-    std::vector<float> history_;
+    // Atomic samples (relaxed: plain moves) because readers copy while the mixer writes.
+    std::unique_ptr<std::atomic<float>[]> history_;
+    size_t historyFrames_ = 0; // a power of two, 0 before playback was prepared
     size_t historyMask_ = 0;
     std::atomic<uint64_t> historyWritten_{0};
     std::atomic<int64_t> historyTimeNs_{0};

@@ -33,9 +33,8 @@ constexpr int kMaxDecodeErrors = 500;
 } // namespace
 
 const char* FfmpegSource::AllowedFormats() {
-    return "aac,ac3,aiff,amr,ape,asf,au,caf,dsf,eac3,flac,iff,matroska,mov,mp3,mpc,mpc8,ogg,"
-           "tta,voc,w64,wav,wv,mp4,m4a,webm,spdif,truehd,mlp,dts,loas,xwma,wsaud,rso,sox,"
-           "mpegts,mpeg,avi,flv,nut,rm,s337m,sln,codec2";
+    return "aac,ac3,aiff,amr,ape,asf,au,avi,caf,dsf,dts,eac3,flac,flv,iff,loas,matroska,mlp,mov,mp3,mpc,mpc8,"
+           "mpeg,mpegts,ogg,truehd,tta,voc,w64,wav,wv,xwma";
 }
 
 int FfmpegSource::InterruptCallback(void* opaque) {
@@ -55,7 +54,9 @@ FfmpegSource::FfmpegSource(const QString& path, bool prescan) {
     if (prescan || info_.lengthFrames < 0) Prescan();
 }
 
-FfmpegSource::~FfmpegSource() { av_channel_layout_uninit(&swrLayout_); }
+FfmpegSource::~FfmpegSource() {
+    av_channel_layout_uninit(&swrLayout_);
+}
 
 void FfmpegSource::Open(const QString& path) {
     const QFileInfo file(path);
@@ -101,7 +102,8 @@ void FfmpegSource::Open(const QString& path) {
     startTime_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
     info_.format = QString::fromUtf8(context->iformat->name).section(u',', 0, 0);
     if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
-        info_.lengthFrames = av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, int(info_.rate)});
+        info_.lengthFrames =
+            av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, int(info_.rate)});
     } else if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
         info_.lengthFrames = av_rescale(context->duration, info_.rate, AV_TIME_BASE);
     }
@@ -150,7 +152,8 @@ void FfmpegSource::Prescan() {
         packet_.Unref();
     }
     if (total > 0) {
-        const int64_t frames = av_rescale_q(total, stream_->time_base, AVRational{1, int(info_.rate)}) - trimmed;
+        const int64_t frames =
+            av_rescale_q(total, stream_->time_base, AVRational{1, int(info_.rate)}) - trimmed;
         if (frames > 0) info_.lengthFrames = frames;
     }
     Seek(0);
@@ -258,8 +261,10 @@ bool FfmpegSource::SetupConverter(const AVFrame* frame) {
     av_channel_layout_uninit(&swrLayout_);
     if (av_channel_layout_copy(&swrLayout_, &frame->ch_layout) < 0) return false;
     AVChannelLayout input{};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&input, channels);
-    else av_channel_layout_copy(&input, &frame->ch_layout);
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&input, channels);
+    else
+        av_channel_layout_copy(&input, &frame->ch_layout);
     AVChannelLayout output = AV_CHANNEL_LAYOUT_STEREO;
     int result = swr_alloc_set_opts2(swr_.Out(), &output, AV_SAMPLE_FMT_FLT, int(info_.rate), &input,
                                      AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
@@ -308,7 +313,8 @@ bool FfmpegSource::ConvertFrame() {
         nextFrame_ = timestamp != AV_NOPTS_VALUE ? FramePosition(timestamp) : discardUntil_;
     }
     if (discardUntil_ >= 0) {
-        const int64_t drop = std::min<int64_t>(discardUntil_ - nextFrame_, int64_t(pending_.size() / 2 - pendingPos_));
+        const int64_t drop =
+            std::min<int64_t>(discardUntil_ - nextFrame_, int64_t(pending_.size() / 2 - pendingPos_));
         if (drop > 0) {
             pendingPos_ += size_t(drop);
             nextFrame_ += drop;
@@ -327,7 +333,8 @@ void FfmpegSource::Seek(int64_t frame) {
     if (frame < 0 || (info_.lengthFrames >= 0 && frame > info_.lengthFrames))
         throw EAudioError(kErrorPosition);
     const int64_t from = std::max<int64_t>(frame - prerollFrames_, 0);
-    const int64_t timestamp = av_rescale_q(from, AVRational{1, int(info_.rate)}, stream_->time_base) + startTime_;
+    const int64_t timestamp =
+        av_rescale_q(from, AVRational{1, int(info_.rate)}, stream_->time_base) + startTime_;
     int result = av_seek_frame(format_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD);
     if (result < 0)
         result = avformat_seek_file(format_.get(), streamIndex_, INT64_MIN, timestamp, timestamp, 0);
@@ -352,13 +359,15 @@ std::optional<int64_t> FfmpegSource::FilePosition(uint32_t mode) const {
     AVIOContext* io = format_->pb;
     if (!io) return std::nullopt;
     switch (mode) {
-    case 0: return avio_tell(io);
+    case 0:
+        return avio_tell(io);
     case 1:
     case 2: {
         const int64_t size = avio_size(io);
         return size >= 0 ? std::optional<int64_t>(size) : std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

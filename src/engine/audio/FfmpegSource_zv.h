@@ -55,8 +55,8 @@ private:
     ffmpeg::Resampler swr_;
     AVStream* stream_ = nullptr;
     int streamIndex_ = -1;
-    int64_t startTime_ = 0;       // stream start in stream time base (encoder delay)
-    int64_t prerollFrames_ = 0;   // decoded before a seek target and dropped
+    int64_t startTime_ = 0;     // stream start in stream time base (encoder delay)
+    int64_t prerollFrames_ = 0; // decoded before a seek target and dropped
     bool codecLossless_ = false;
 
     // The converter's input format, to notice format changes.
@@ -64,15 +64,15 @@ private:
     int swrRate_ = 0;
     AVChannelLayout swrLayout_{};
 
-    std::vector<float> pending_;  // converted frames not yet read
-    size_t pendingPos_ = 0;       // in frames
-    int64_t nextFrame_ = 0;       // play position of the next frame produced
-    int64_t discardUntil_ = -1;   // after a seek: frames before this are dropped
+    std::vector<float> pending_;         // converted frames not yet read
+    size_t pendingPos_ = 0;              // in frames
+    int64_t nextFrame_ = 0;              // play position of the next frame produced
+    int64_t discardUntil_ = -1;          // after a seek: frames before this are dropped
     bool positionFromTimestamp_ = false; // the first frame after a seek sets nextFrame_
-    bool inputEnded_ = false;     // demuxer reached the end, decoder was flushed
+    bool inputEnded_ = false;            // demuxer reached the end, decoder was flushed
     bool ended_ = false;
     std::atomic<bool> interrupted_{false};
-    int64_t openDeadlineMs_ = 0;  // while opening: give up after this monotonic time
+    int64_t openDeadlineMs_ = 0; // while opening: give up after this monotonic time
 };
 
 } // namespace zv::audio

@@ -14,8 +14,7 @@
 
 namespace zv::audio {
 
-template <class T>
-class Mailbox {
+template <class T> class Mailbox {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
 
 public:
@@ -25,7 +24,8 @@ public:
         const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
         sequence_.store(sequence + 1, std::memory_order_relaxed); // odd: writing
         std::atomic_thread_fence(std::memory_order_release);
-        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < kWords; ++i)
+            words_[i].store(words[i], std::memory_order_relaxed);
         sequence_.store(sequence + 2, std::memory_order_release);
     }
 
@@ -34,7 +34,8 @@ public:
         const uint32_t before = sequence_.load(std::memory_order_acquire);
         if ((before & 1) || before == taken_) return false;
         uint32_t words[kWords];
-        for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
+        for (size_t i = 0; i < kWords; ++i)
+            words[i] = words_[i].load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) != before) return false; // try next block
         std::memcpy(&out, words, sizeof(T));

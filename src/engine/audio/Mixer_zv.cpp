@@ -14,7 +14,9 @@ constexpr int kRetrySpins = 2000;
 Mixer::Mixer(std::unique_ptr<Output> output, MixEnvironment& environment)
     : output_(std::move(output)), environment_(environment) {}
 
-Mixer::~Mixer() { Stop(); }
+Mixer::~Mixer() {
+    Stop();
+}
 
 void Mixer::Start() {
     running_ = true;
@@ -46,7 +48,8 @@ void Mixer::Detach(Channel* channel) {
     // Wait until the loop is outside the block it may have started with the old slot.
     const uint64_t epoch = epoch_.load();
     if ((epoch & 1) && std::this_thread::get_id() != thread_.get_id()) {
-        while (epoch_.load() == epoch && running_) std::this_thread::yield();
+        while (epoch_.load() == epoch && running_)
+            std::this_thread::yield();
     }
 }
 
@@ -78,7 +81,8 @@ bool Mixer::MixBlock(float* mix, size_t frames, bool& active) noexcept {
     }
     for (size_t i = 0; i < busyCount; ++i) {
         bool locked = false;
-        for (int spin = 0; spin < kRetrySpins && !(locked = busy[i]->TryLockMix()); ++spin) {}
+        for (int spin = 0; spin < kRetrySpins && !(locked = busy[i]->TryLockMix()); ++spin) {
+        }
         if (!locked) continue; // heard as a gap of one block in this channel only
         played |= busy[i]->Mix(mix, frames);
         busy[i]->UnlockMix();
@@ -127,9 +131,12 @@ void Mixer::Run() {
         }
 
         if (paced && !outputFailed_) {
-            // Keep the device's queue at the playback buffer less one block.
+            // Keep the device's queue at the playback buffer less one block while something
+            // sounds. Silence (nothing started yet, or a stall) is written just in time, so
+            // that a channel starting is not queued behind it.
             const size_t queued = output_->QueuedFrames();
-            const size_t limit = buffer > block ? buffer - block : 0;
+            const size_t target = silentFrames > 0 ? std::min(buffer, 3 * block) : buffer;
+            const size_t limit = target > block ? target - block : 0;
             if (queued > limit) {
                 const double wait = double(queued - limit) / rate;
                 std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.005)));
@@ -145,20 +152,26 @@ void Mixer::Run() {
 
         const float volume = globalVolume_.load(std::memory_order_relaxed);
         if (volume != 1.0f)
-            for (float& sample : mix) sample *= volume;
+            for (float& sample : mix)
+                sample *= volume;
 
-        if (played) silentFrames = 0;
-        else silentFrames += block;
+        if (played)
+            silentFrames = 0;
+        else
+            silentFrames += block;
         // Unpaced, nothing is heard: stop at once. Paced, let the tail reach the speakers.
         if (!played && !active && (!paced || silentFrames > buffer + block)) {
             output_->Idle();
+            environment_.outputDelayNs.store(0, std::memory_order_relaxed);
             idle = true;
             continue;
         }
         if (!outputFailed_) {
             if (output_->Write(mix.data(), block)) {
                 const size_t queued = paced ? output_->QueuedFrames() : 0;
-                environment_.outputDelayNs.store(int64_t(queued) * 1000000000 / rate, std::memory_order_relaxed);
+                environment_.outputDelayNs.store(int64_t(queued) * 1000000000 / rate,
+                                                 std::memory_order_relaxed);
+                environment_.outputDelayAtNs.store(MixEnvironment::NowNs(), std::memory_order_relaxed);
                 continue;
             }
             outputFailed_ = true; // the device went away: keep time without it

@@ -57,7 +57,7 @@ private:
     std::unique_ptr<Output> output_;
     MixEnvironment& environment_;
     std::array<std::atomic<Channel*>, kMaxChannels> slots_{};
-    std::atomic<uint64_t> epoch_{0};     // odd while the loop is inside a block
+    std::atomic<uint64_t> epoch_{0}; // odd while the loop is inside a block
     std::atomic<bool> running_{false};
     std::atomic<float> globalVolume_{1.0f};
     std::atomic<bool> outputFailed_{false};

@@ -75,7 +75,8 @@ struct Feed {
 
 RenderResult RenderFile(const RenderOptions& options) {
     if (options.speedPercent < 10 || options.speedPercent > 1000) throw EAudioError(kErrorIllegalParam);
-    if (options.rate != 0 && (options.rate < 8000 || options.rate > 384000)) throw EAudioError(kErrorFrequency);
+    if (options.rate != 0 && (options.rate < 8000 || options.rate > 384000))
+        throw EAudioError(kErrorFrequency);
 
     ChannelGuard channel(StreamCreateFile(options.input, kStreamDecode | kSampleFloat |
                                                              (options.reverse ? kStreamPrescan : 0)));

@@ -15,17 +15,17 @@ namespace zv::audio {
 struct RenderOptions {
     QString input;
     QString output;
-    uint32_t rate = 0;          // output rate in Hz; 0 = the file's own rate
-    int speedPercent = 100;     // 10-1000: the frequency becomes rate * speed / 100
-    bool reverse = false;       // play backwards (from the end, or from startSeconds)
-    double startSeconds = -1;   // position in the file to start at; < 0 = the start (the end reversed)
-    double lengthSeconds = -1;  // seconds of the file to render; < 0 = to the end
-    bool floatSamples = false;  // 32-bit float instead of 16-bit
+    uint32_t rate = 0;         // output rate in Hz; 0 = the file's own rate
+    int speedPercent = 100;    // 10-1000: the frequency becomes rate * speed / 100
+    bool reverse = false;      // play backwards (from the end, or from startSeconds)
+    double startSeconds = -1;  // position in the file to start at; < 0 = the start (the end reversed)
+    double lengthSeconds = -1; // seconds of the file to render; < 0 = to the end
+    bool floatSamples = false; // 32-bit float instead of 16-bit
 };
 
 struct RenderResult {
-    uint64_t frames = 0;    // frames written
-    uint32_t rate = 0;      // their rate
+    uint64_t frames = 0; // frames written
+    uint32_t rate = 0;   // their rate
     uint32_t sourceRate = 0;
 };
 

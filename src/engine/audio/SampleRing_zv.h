@@ -5,10 +5,10 @@
 // Thread: Write/Writable on the producer only; Read/Readable/DiscardAll on the consumer only
 // (or on a thread that has stopped the other side); Filled() anywhere.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +20,8 @@ public:
     /// Allocates room for at least frames frames (rounded up to a power of two). Not while in use.
     void Allocate(size_t frames) {
         size_t capacity = 1024;
-        while (capacity < frames) capacity <<= 1;
+        while (capacity < frames)
+            capacity <<= 1;
         buffer_.assign(capacity * 2, 0.0f);
         mask_ = capacity - 1;
         write_.store(0, std::memory_order_relaxed);
@@ -53,7 +54,9 @@ public:
     }
 
     /// Consumer (or with the producer stopped): drops everything buffered.
-    void DiscardAll() noexcept { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
+    void DiscardAll() noexcept {
+        read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    }
 
 private:
     // Copies count frames between the ring (starting at slot) and the linear buffer.

@@ -16,13 +16,13 @@ namespace zv::audio {
 
 /// What a source knows about itself after opening.
 struct SourceInfo {
-    uint32_t rate = 44100;       // Hz of the delivered frames
-    uint32_t origChans = 2;      // channels before mixing to stereo
-    uint32_t origRes = 0;        // bits per sample of the source, 0 when not meaningful
-    uint32_t bitrate = 0;        // kbit/s, 0 when unknown
-    int64_t lengthFrames = -1;   // frames in play order, -1 when unknown (live streams)
-    QString format;              // short format name ("mp3", "flac")
-    QString fileName;            // empty for other sources
+    uint32_t rate = 44100;     // Hz of the delivered frames
+    uint32_t origChans = 2;    // channels before mixing to stereo
+    uint32_t origRes = 0;      // bits per sample of the source, 0 when not meaningful
+    uint32_t bitrate = 0;      // kbit/s, 0 when unknown
+    int64_t lengthFrames = -1; // frames in play order, -1 when unknown (live streams)
+    QString format;            // short format name ("mp3", "flac")
+    QString fileName;          // empty for other sources
 };
 
 class Source {
@@ -45,10 +45,17 @@ public:
     /// the channel reports position = length - frames played.
     virtual bool Reversed() const noexcept { return false; }
     /// Positions in the underlying file (kFilePos... modes), when the source has them.
-    virtual std::optional<int64_t> FilePosition(uint32_t mode) const { (void)mode; return std::nullopt; }
+    virtual std::optional<int64_t> FilePosition(uint32_t mode) const {
+        (void)mode;
+        return std::nullopt;
+    }
     /// New metadata text since the last call (live streams), in the system code page.
-    virtual bool TakeMetadata(std::string& text) { (void)text; return false; }
-    /// Frames a stalled channel must have buffered before it resumes; 0 = any.
+    virtual bool TakeMetadata(std::string& text) {
+        (void)text;
+        return false;
+    }
+    /// Frames a stalled channel must have buffered before it resumes; 0 = any. Called on the
+    /// mixer thread while another thread reads: must be thread-safe and cheap.
     virtual int64_t ResumeFrames() const noexcept { return 0; }
     /// Asks a Read or Seek blocked on I/O to give up soon. Thread-safe.
     virtual void Interrupt() noexcept {}

@@ -3,7 +3,7 @@
 namespace zv::audio {
 
 namespace {
-constexpr size_t kQueueSize = 4096;  // power of two
+constexpr size_t kQueueSize = 4096; // power of two
 constexpr size_t kKeptMeta = 64;
 } // namespace
 
@@ -18,7 +18,8 @@ SyncDispatcher::~SyncDispatcher() {
     thread_.join();
 }
 
-void SyncDispatcher::Add(SyncHandle sync, ChannelHandle channel, uint32_t type, SyncProc proc, uintptr_t user) {
+void SyncDispatcher::Add(SyncHandle sync, ChannelHandle channel, uint32_t type, SyncProc proc,
+                         uintptr_t user) {
     std::lock_guard lock(mutex_);
     entries_[sync] = Entry{channel, type, proc, user};
 }
@@ -67,7 +68,9 @@ uint32_t SyncDispatcher::KeepMeta(std::string text) {
     return id;
 }
 
-void SyncDispatcher::Fire(const SyncEvent& event) { Deliver(event); }
+void SyncDispatcher::Fire(const SyncEvent& event) {
+    Deliver(event);
+}
 
 void SyncDispatcher::Deliver(const SyncEvent& event) {
     Entry entry;
@@ -84,7 +87,8 @@ void SyncDispatcher::Deliver(const SyncEvent& event) {
         if (entry.type & kSyncOneTime) entries_.erase(it);
         if (std::this_thread::get_id() == thread_.get_id()) running_ = event.sync;
     }
-    const uintptr_t data = (entry.type & 0xFFFF) == kSyncMeta ? reinterpret_cast<uintptr_t>(text.c_str()) : event.data;
+    const uintptr_t data =
+        (entry.type & 0xFFFF) == kSyncMeta ? reinterpret_cast<uintptr_t>(text.c_str()) : event.data;
     entry.proc(event.sync, event.channel, data, entry.user);
     if (std::this_thread::get_id() == thread_.get_id()) {
         std::lock_guard lock(mutex_);

@@ -60,13 +60,13 @@ private:
     std::mutex mutex_;
     std::condition_variable callbackDone_;
     std::unordered_map<SyncHandle, Entry> entries_;
-    SyncHandle running_ = 0;          // the sync whose callback the dispatcher thread runs
+    SyncHandle running_ = 0; // the sync whose callback the dispatcher thread runs
     std::deque<std::pair<uint32_t, std::string>> meta_;
     uint32_t nextMeta_ = 1;
 
-    std::vector<SyncEvent> queue_;    // single-producer ring
-    std::atomic<uint64_t> head_{0};   // next to write (mixer)
-    std::atomic<uint64_t> tail_{0};   // next to read (dispatcher)
+    std::vector<SyncEvent> queue_;  // single-producer ring
+    std::atomic<uint64_t> head_{0}; // next to write (mixer)
+    std::atomic<uint64_t> tail_{0}; // next to read (dispatcher)
     std::atomic<uint32_t> signal_{0};
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> dropped_{0};

@@ -32,7 +32,7 @@ private:
     // Mixer side.
     double attack_ = 0, release_ = 0, threshold_ = 0, slope_ = 0, makeUp_ = 1;
     double envelope_ = 0;
-    std::vector<float> delay_;   // ring of stereo frames, sized for the longest pre-delay
+    std::vector<float> delay_; // ring of stereo frames, sized for the longest pre-delay
     size_t delayFrames_ = 0;
     size_t delayPos_ = 0;
 };

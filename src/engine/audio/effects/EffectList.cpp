@@ -17,8 +17,10 @@ struct EffectEntry {
 };
 
 const EffectEntry kEffects[] = {
-    {kFxCompressor, [](uint32_t rate) -> std::unique_ptr<Effect> { return std::make_unique<CompressorEffect>(rate); }},
-    {kFxParamEq, [](uint32_t rate) -> std::unique_ptr<Effect> { return std::make_unique<ParamEqEffect>(rate); }},
+    {kFxCompressor,
+     [](uint32_t rate) -> std::unique_ptr<Effect> { return std::make_unique<CompressorEffect>(rate); }},
+    {kFxParamEq,
+     [](uint32_t rate) -> std::unique_ptr<Effect> { return std::make_unique<ParamEqEffect>(rate); }},
 };
 
 } // namespace

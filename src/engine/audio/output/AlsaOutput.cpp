@@ -15,9 +15,9 @@ constexpr size_t kChunkFrames = 2048;
 // PCMs that are not useful as a player's output: inputs, the clock-less null device (we have
 // our own), raw hw (plughw converts formats), and the channel-layout or rate plug-ins.
 bool Worth(const QString& name) {
-    static const char* const kSkipped[] = {"null", "hw:", "dsnoop", "surround", "front:", "rear:",
-                                           "center_lfe:", "side:", "lavrate", "samplerate", "speex",
-                                           "upmix", "vdownmix", "jack", "oss", "usbstream:"};
+    static const char* const kSkipped[] = {"null",        "hw:",   "dsnoop",  "surround",   "front:", "rear:",
+                                           "center_lfe:", "side:", "lavrate", "samplerate", "speex",  "upmix",
+                                           "vdownmix",    "jack",  "oss",     "usbstream:"};
     for (const char* prefix : kSkipped)
         if (name.startsWith(QLatin1String(prefix))) return false;
     return true;

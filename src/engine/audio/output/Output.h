@@ -23,10 +23,10 @@ struct OutputDevice {
 
 /// What an output needs to know besides its device.
 struct OutputSettings {
-    uint32_t rate = 44100;     // wanted rate; the output may choose another (Rate())
-    uint32_t bufferMs = 500;   // how much audio may be queued ahead of the speakers
-    QString wavFile;           // the WAV output's file
-    bool wavPaced = true;      // the WAV output paces itself like a sound card
+    uint32_t rate = 44100;   // wanted rate; the output may choose another (Rate())
+    uint32_t bufferMs = 500; // how much audio may be queued ahead of the speakers
+    QString wavFile;         // the WAV output's file
+    bool wavPaced = true;    // the WAV output paces itself like a sound card
 };
 
 class Output {

@@ -31,7 +31,8 @@ const OutputKind kOutputKinds[] = {
 } // namespace
 
 void EnumerateOutputs(std::vector<OutputDevice>& devices) {
-    for (const OutputKind& kind : kOutputKinds) kind.enumerate(devices);
+    for (const OutputKind& kind : kOutputKinds)
+        kind.enumerate(devices);
 }
 
 std::unique_ptr<Output> CreateOutput(const OutputDevice& device) {

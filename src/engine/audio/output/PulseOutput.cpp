@@ -23,8 +23,8 @@ void OnSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
     }
     if (!info || !info->name) return;
     const QString description = QString::fromUtf8(info->description ? info->description : info->name);
-    list->devices->push_back(
-        {QStringLiteral("PulseAudio: ") + description, QStringLiteral("pulse"), QString::fromUtf8(info->name)});
+    list->devices->push_back({QStringLiteral("PulseAudio: ") + description, QStringLiteral("pulse"),
+                              QString::fromUtf8(info->name)});
 }
 
 } // namespace
@@ -52,10 +52,10 @@ void PulseOutput::Open(const OutputSettings& settings) {
     rate_ = settings.rate;
     pa_threaded_mainloop* mainloop = connection_.mainloop.get();
     pulse::Lock lock(mainloop);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate_, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, rate_, 2};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
-    stream_.reset(pa_stream_new(connection_.context.get(), "Zevo", &spec, &map));
+    stream_.reset(pa_stream_new(connection_.context.get(), "Zevo", &format, &map));
     if (!stream_) throw EAudioError(kErrorDriver, QStringLiteral("PulseAudio stream"));
     pa_stream_set_state_callback(stream_.get(), &Signal, mainloop);
     pa_stream_set_write_callback(stream_.get(), &SignalWrite, mainloop);

@@ -72,12 +72,10 @@ struct Connection {
     }
     bool Connect(const char* clientName, int timeoutMs);
     /// Under the lock: waits until predicate holds, the context fails or timeoutMs passes.
-    template <class Predicate>
-    bool WaitLocked(Predicate predicate, int timeoutMs);
+    template <class Predicate> bool WaitLocked(Predicate predicate, int timeoutMs);
 };
 
-template <class Predicate>
-bool Connection::WaitLocked(Predicate predicate, int timeoutMs) {
+template <class Predicate> bool Connection::WaitLocked(Predicate predicate, int timeoutMs) {
     // The main loop's wait has no time-out: poll in short steps, releasing the lock between.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!predicate()) {
