@@ -182,7 +182,9 @@ void TzvEngine::LoaderFinished(TzvTrackLoader* loader) {
         loader->TakeEngine();
         channels_->Install(stream);
         ApplySpeed(stream);
-        if (HasState(esMuted)) stream->Silence();
+        // A stream that is to start further on stays silent until the seek fades it in, so the
+        // audio from its beginning that the output takes meanwhile is not heard.
+        if (HasState(esMuted) || loader->StartSeconds() != 0) stream->Silence();
         SendToAll(ZM_CHANNELCREATED, WPARAM(stream->Channel()), LPARAM(channels_->CurrentIndex()));
         IncludeBits(esHasChannel);
         if (loader->Overlap())

@@ -204,14 +204,8 @@ int PlayCommand(const QStringList& args) {
 
     QEventLoop loop;
     int result = 0;
-    bool seekPending = options.seek > 0;
     auto check = [&] {
-        const quint16 state = engine.State();
-        if ((state & esPlaying) && seekPending) {
-            seekPending = false;
-            player.SetPosition(options.seek);
-        }
-        if (!(state & (esLoading | esPlaying))) loop.quit();
+        if (!engine.HasState(esLoading) && !engine.HasState(esPlaying)) loop.quit();
     };
     QObject::connect(&engine, &TzvEngine::StateWordChanged, listener.get(), [&](quint16 state) {
         listener->State(state);
@@ -224,7 +218,12 @@ int PlayCommand(const QStringList& args) {
     });
 
     try {
-        player.Play();
+        // As the player's Play does, but the first track starts at --seek (as the engine reloads
+        // a track at the same second when the direction changes).
+        if (options.seek > 0)
+            engine.LoadTrack(*player.NextTrack(true), options.seek, false);
+        else
+            player.Play();
         if (engine.HasState(esLoading) || engine.HasState(esPlaying)) loop.exec();
     } catch (const std::exception& e) {
         Err(QStringLiteral("play: ") + ExceptionText(e));
