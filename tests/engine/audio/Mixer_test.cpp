@@ -93,7 +93,9 @@ TEST_F(MixerTest, PanAndGlobalVolume) {
 TEST_F(MixerTest, TwoChannelsMix) {
     WriteSine(Path("a.wav"), 1000, 1.0, 44100, 2, 0.3);
     WriteSine(Path("b.wav"), 3000, 1.0, 44100, 2, 0.3);
-    InitWav(Path("mix.wav"));
+    // Paced like a sound card, so both channels start within one block of each other (an
+    // unpaced mixer could run through the first file before the second starts).
+    InitWav(Path("mix.wav"), /*paced=*/true);
     const ChannelHandle a = StreamCreateFile(Path("a.wav"), 0);
     const ChannelHandle b = StreamCreateFile(Path("b.wav"), 0);
     ASSERT_TRUE(a && b);
