@@ -52,7 +52,9 @@ QString TzvTrackList::FileName() const {
 void TzvTrackList::SetFileName(const QString& fileName) {
     const QString old = FileName();
     if (fileName == old) return;
-    if (!old.isEmpty()) SaveToFile();
+    // Unsaved changes go to the old file first. A list without changes is not written: one
+    // that was never loaded would otherwise replace the stored list with an empty one.
+    if (!old.isEmpty() && Modified()) SaveToFile();
     TzvWriteGuard guard(lock_);
     fileName_ = fileName;
 }

@@ -299,6 +299,13 @@ TEST_F(ListFileTest, SettingAnotherFileNameSavesToTheOldOne) {
     list.SetFileName(Path(QStringLiteral("new.zvd")));
     EXPECT_GT(QFileInfo(Path(QStringLiteral("old.zvd"))).size(), 0);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("new.zvd"))));
+
+    // A list that was never loaded (nothing changed) leaves the stored file alone.
+    const QByteArray stored = ReadBytes(Path(QStringLiteral("old.zvd")));
+    TzvTrackList unloaded;
+    unloaded.SetFileName(Path(QStringLiteral("old.zvd")));
+    unloaded.SetFileName(Path(QStringLiteral("other.zvd")));
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("old.zvd"))), stored);
 }
 
 } // namespace
