@@ -125,8 +125,12 @@ public:
 class SecretStoreTest : public ::testing::Test, protected EngineFixture {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs a session bus (run inside dbus-run-session)";
+        // The fake service takes the well-known Secret Service name, so these tests need a
+        // session bus no other test process shares: the ctest entry SecretStoreTest.OnSessionBus
+        // runs them inside a dbus-run-session of their own.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+            qEnvironmentVariableIsEmpty("ZEVO_PRIVATE_SESSION_BUS"))
+            GTEST_SKIP() << "needs a private session bus (ctest entry SecretStoreTest.OnSessionBus)";
         qDBusRegisterMetaType<FakeSecret>();
         qDBusRegisterMetaType<StringMap>();
         qDBusRegisterMetaType<QList<QDBusObjectPath>>();
