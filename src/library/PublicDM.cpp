@@ -51,7 +51,10 @@ const char16_t kEmptyText[] = u"";
 
 TzvPublicDataModule::TzvPublicDataModule() {
     Register(this, QStringLiteral("TzvPublicDataModule"));
-    TzvLog::Open();
+    if (gHooks.OpenLog)
+        gHooks.OpenLog();
+    else
+        TzvLog::Open();
     // The tag settings live on the main thread; record setters on worker threads read them.
     TzvTagSettings::Instance();
     for (const ListRow& row : kLists) {

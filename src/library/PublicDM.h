@@ -25,6 +25,9 @@ class TSimpleThread;
 
 /// Connections to the parts that come later. Set them once at start-up (main thread).
 struct TzvLibraryHooks {
+    /// Starts the application log for the run. Without it the module rotates and opens the log
+    /// (the program's own run); a tool that must leave the user's log alone sets an empty action.
+    std::function<void()> OpenLog;
     /// The player's play operation; it plays a copy of the record. Without it nothing plays.
     std::function<void(const TzvTrack& track)> Play;
     /// The file name of the playing track, and a refresh of the playing track from a list's

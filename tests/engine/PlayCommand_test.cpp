@@ -88,6 +88,13 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
     const QDateTime modified = QFileInfo(SettingsFilePath()).lastModified();
     // The user's lists: the run neither reads nor writes them.
     const QByteArray library("not a real library, left alone");
+    // Zevo's log of its last run: the tool neither rotates nor writes it.
+    const QByteArray log("14-12-2026 10:00:00  [Core]              Zevo closed\n");
+    {
+        QFile file(LogFolder() + QStringLiteral("Application.log"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(log);
+    }
     for (const char* name : {"Default.zvd", "Queue.zvd"}) {
         QFile list(DataFolder() + QLatin1String(name));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
@@ -128,6 +135,8 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
               (QStringList{"Default.zvd", "Queue.zvd"}));
     EXPECT_EQ(Read(DataFolder() + QStringLiteral("Default.zvd")), library);
     EXPECT_EQ(Read(DataFolder() + QStringLiteral("Queue.zvd")), library);
+    EXPECT_EQ(Read(LogFolder() + QStringLiteral("Application.log")), log);
+    EXPECT_FALSE(QFile::exists(LogFolder() + QStringLiteral("Errors.log")));
 }
 
 TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
