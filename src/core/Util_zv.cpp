@@ -5,8 +5,12 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -183,6 +187,26 @@ int LastPosition(const QString& sub, const QString& s, int from, bool ignoreCase
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const qsizetype pos = hay.lastIndexOf(sub, -1, cs);
     return pos < 0 ? 0 : static_cast<int>(pos + 1);
+}
+
+bool SaveFileAtomically(const QString& path, QByteArrayView data, QString* error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    auto fail = [&](const QString& reason) {
+        file.cancelWriting();
+        if (error) *error = reason;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (file.write(data.data(), data.size()) != data.size()) return fail(file.errorString());
+    if (!file.flush()) return fail(file.errorString());
+    // On disk before the rename, so a crash leaves either the old or the new file whole.
+    if (::fsync(file.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void ListFiles(const QString& folder, bool recursive, QStringList& list) {

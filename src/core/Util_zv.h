@@ -55,6 +55,11 @@ int SimilarityPercent(const QString& a, const QString& b);
 /// 1-based start of the rightmost occurrence of sub in s that ends at or before position from;
 /// 0 when there is none.
 int LastPosition(const QString& sub, const QString& s, int from, bool ignoreCase);
+/// Replaces the file at path with data through a temporary file in the same folder that is
+/// flushed to disk and then renamed over it, so a crash, a full disk or a killed process leaves
+/// either the old file or the new one whole. Creates missing folders. On failure the old file is
+/// untouched, false is returned and error (when given) receives the reason.
+bool SaveFileAtomically(const QString& path, QByteArrayView data, QString* error = nullptr);
 /// Appends the full path of every file in folder (and below it when recursive) to list.
 void ListFiles(const QString& folder, bool recursive, QStringList& list);
 /// True when version a ("3.0.0.1") is older than b. An empty a is older; a part that is not

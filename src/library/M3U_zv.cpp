@@ -2,6 +2,7 @@
 
 #include "core/CodePage_zv.h"
 #include "core/Errors_zv.h"
+#include "core/Util_zv.h"
 #include "library/Track_zv.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 void ReadM3U(const QString& fileName, QStringList& list) {
     QFile file(fileName);
@@ -40,9 +40,9 @@ void ExportM3U(const QString& path, const std::vector<TzvTrack*>& records) {
                     .arg(track->Artist(), track->Title());
         text += track->FileName() + QLatin1String("\r\n");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToCodePage(text)) < 0 || !file.commit())
-        throw EInOutError(QStringLiteral("Cannot write the play list %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!SaveFileAtomically(path, ToCodePage(text), &reason))
+        throw EInOutError(QStringLiteral("Cannot write the play list %1: %2").arg(path, reason));
 }
 
 QString PlayingTrackText(const TzvTrack& track) {

@@ -3,17 +3,13 @@
 #include "core/CodePage_zv.h"
 #include "core/Errors_zv.h"
 #include "core/Streams_zv.h"
+#include "core/Util_zv.h"
 #include "library/Tracklist_zv.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -251,19 +247,7 @@ void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
 }
 
 void TzvTrackListFile::WriteFileAtomically(const QString& path, QByteArrayView data) {
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QSaveFile file(path);
-    auto fail = [&](const QString& reason) {
-        file.cancelWriting();
+    QString reason;
+    if (!SaveFileAtomically(path, data, &reason))
         throw EInOutError(QStringLiteral("Cannot save the library file %1: %2").arg(path, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    if (file.write(data.data(), data.size()) != data.size()) fail(file.errorString());
-    if (!file.flush()) fail(file.errorString());
-    // On disk before the rename, so a crash leaves either the old or the new file whole.
-    if (::fsync(file.handle()) != 0) fail(QString::fromLocal8Bit(strerror(errno)));
-    if (!file.commit())
-        throw EInOutError(
-            QStringLiteral("Cannot save the library file %1: %2").arg(path, file.errorString()));
 }

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <array>
 #include <mutex>
@@ -187,15 +186,10 @@ void SaveWordLists(const QString& folder) {
     for (int id = 0; id < kListCount; ++id) {
         const QStringList entries = Get(ListId(id));
         if (entries.isEmpty()) continue;
-        QSaveFile file(dir + QLatin1String(kFileNames[id]));
-        bool ok = file.open(QIODevice::WriteOnly);
-        if (ok) {
-            file.write((entries.join(u'\n') + u'\n').toUtf8());
-            ok = file.commit();
-        }
-        if (!ok && firstError.isEmpty())
-            firstError =
-                QStringLiteral("Cannot write the word list %1: %2").arg(file.fileName(), file.errorString());
+        const QString path = dir + QLatin1String(kFileNames[id]);
+        QString reason;
+        if (!SaveFileAtomically(path, (entries.join(u'\n') + u'\n').toUtf8(), &reason) && firstError.isEmpty())
+            firstError = QStringLiteral("Cannot write the word list %1: %2").arg(path, reason);
     }
     if (!firstError.isEmpty()) throw EInOutError(firstError);
 }
