@@ -4,6 +4,7 @@
 #include "core/Util_zv.h"
 #include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
+#include "tags/TagPicture_zv.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/TagUtil_zv.h"
 
@@ -14,8 +15,6 @@
 namespace {
 
 std::atomic<TzvTrackPictureReader> gPictureReader{nullptr};
-
-constexpr int kPictureSize = 150;
 
 // Leading and trailing blanks and control characters (code units up to U+0020) go.
 QString TrimBlanks(const QString& text) {
@@ -44,11 +43,6 @@ public:
 private:
     TzvTrackList* owner_;
 };
-
-QImage ScaledToFit(const QImage& image) {
-    if (image.width() <= kPictureSize && image.height() <= kPictureSize) return image;
-    return image.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
 
 } // namespace
 
@@ -356,7 +350,7 @@ QImage TzvTrack::GetPicture() {
     if (!file.isEmpty() && file != QStringView(kClearPictureMarker)) {
         if (QFile::exists(file)) {
             const QImage image(file);
-            if (!image.isNull()) picture = ScaledToFit(image);
+            if (!image.isNull()) picture = ScaleToTagPicture(image);
         } else if (owner_) {
             TzvWriteGuard guard(owner_->lock_);
             pictureFile_.clear();
