@@ -11,7 +11,8 @@
 void WireLibraryAndTags() {
     RegisterTrackTagReaders();
     TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
-    hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track) { ReadTags(list, track); };
+    hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) { ReadTags(list, track, tags); };
+    hooks.SaveTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) { SaveTags(list, track, tags); };
     TzvPublicDataModule::SetHooks(hooks);
 }
 

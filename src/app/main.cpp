@@ -5,6 +5,7 @@
 #include "core/Core_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/Player_zv.h"
+#include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
@@ -39,14 +40,16 @@ int main(int argc, char* argv[]) {
         splash->show();
         splash->repaint();
     };
-    // In this order: cross-fader, visualisation helper, intro scan, application maintainer,
-    // library maintainer (each joins here as it comes), then the engine.
+    // In this order: cross-fader, visualisation helper, intro scan, application maintainer
+    // (each joins here as it comes), library maintainer, then the engine. The data module made
+    // above for the log has already asked the library maintainer to load the stored lists.
     hooks.CreateSingletons = {
         [] { TzvAppSettings::Instance(); },
+        [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
-    hooks.LibrariesLoaded = [] { return TzvPublicDataModule::Instance().ListsLoaded(); };
+    hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
     hooks.ShowMainWindow = [&] {
         mainForm->show();
         if (splash) splash->CloseAtNextTick();
@@ -56,6 +59,9 @@ int main(int argc, char* argv[]) {
         mainForm.reset();
     };
     hooks.StopPlayback = [] { TzvPlayer::Instance().Stop(); };
+    hooks.ShutdownLibraryMaintainer = [] {
+        if (TzvDBMaintainer* maintainer = TzvDBMaintainer::Existing()) maintainer->Shutdown();
+    };
     hooks.ShutdownEngine = [] {
         if (TzvEngine* engine = TzvEngine::Existing()) engine->Shutdown();
     };

@@ -7,6 +7,7 @@
 #include "core/Singletons_zv.h"
 #include "core/SynchedThreads.h"
 #include "core/Util_zv.h"
+#include "library/DBMaintainer_zv.h"
 #include "library/M3U_zv.h"
 #include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
@@ -25,6 +26,7 @@
 namespace {
 
 TzvLibraryHooks gHooks;
+TzvPublicDataModule* gCurrent = nullptr;
 
 struct ListRow {
     const char* name;
@@ -51,6 +53,7 @@ const char16_t kEmptyText[] = u"";
 
 TzvPublicDataModule::TzvPublicDataModule() {
     Register(this, QStringLiteral("TzvPublicDataModule"));
+    gCurrent = this;
     if (gHooks.OpenLog)
         gHooks.OpenLog();
     else
@@ -66,14 +69,12 @@ TzvPublicDataModule::TzvPublicDataModule() {
         list->SetConsumeOnPlay(row.consumeOnPlay);
         lists_.push_back(std::move(list));
     }
-    if (gHooks.StartLoading)
-        gHooks.StartLoading();
-    else
-        LoadStoredLists();
+    StartLoading();
 }
 
 TzvPublicDataModule::~TzvPublicDataModule() {
     Unregister(this);
+    if (gCurrent == this) gCurrent = nullptr;
     while (!lists_.empty())
         lists_.pop_back();
     TzvLog::Close();
@@ -84,7 +85,7 @@ TzvPublicDataModule& TzvPublicDataModule::Instance() {
 }
 
 TzvPublicDataModule* TzvPublicDataModule::Existing() {
-    return TzvSingleton<TzvPublicDataModule>::Existing();
+    return gCurrent;
 }
 
 void TzvPublicDataModule::SetHooks(TzvLibraryHooks hooks) {
@@ -123,25 +124,30 @@ void TzvPublicDataModule::SaveModifiedLists() {
     if (first) std::rethrow_exception(first);
 }
 
-void TzvPublicDataModule::LoadStoredLists() {
-    for (const auto& list : lists_)
-        if (!list->FileName().isEmpty()) list->LoadFromFile();
-    LoadWordLists();
-    loaded_ = true;
+void TzvPublicDataModule::StartLoading() {
+    if (gHooks.StartLoading)
+        gHooks.StartLoading();
+    else
+        TzvDBMaintainer::Instance().RequestLoad();
 }
 
 bool TzvPublicDataModule::ListsLoaded() const {
-    return gHooks.ListsLoaded ? gHooks.ListsLoaded() : loaded_;
+    if (gHooks.ListsLoaded) return gHooks.ListsLoaded();
+    const TzvDBMaintainer* maintainer = TzvDBMaintainer::Existing();
+    return maintainer && maintainer->Loaded();
+}
+
+bool TzvPublicDataModule::Loading() const {
+    if (gHooks.Loading) return gHooks.Loading();
+    const TzvDBMaintainer* maintainer = TzvDBMaintainer::Existing();
+    return maintainer && (maintainer->Busy() == TzvDBMaintainer::kLoadTask ||
+                          maintainer->PendingTask() == TzvDBMaintainer::kLoadTask);
 }
 
 void TzvPublicDataModule::WaitForLists() {
-    while (!ListsLoaded()) {
-        if (!gHooks.StartLoading && !loaded_) {
-            LoadStoredLists();
-            break;
-        }
+    if (!ListsLoaded() && !Loading()) StartLoading();
+    while (!ListsLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
 }
 
 // ---- Adding files.
@@ -185,16 +191,24 @@ void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bo
             records.push_back(scratch.Get(i));
         target->AddTracks(records);
         const QString name = target->Name();
-        if ((name == QLatin1String("Database") || name == QLatin1String("Queue")) && gHooks.RefreshNewTags)
-            gHooks.RefreshNewTags(*target);
+        if (name == QLatin1String("Database") || name == QLatin1String("Queue")) {
+            if (gHooks.RefreshNewTags)
+                gHooks.RefreshNewTags(*target);
+            else
+                TzvDBMaintainer::Instance().RequestTagRefresh(true, name);
+        }
     }
     PostToAll(ZM_STATUSTEXT, 0, LPARAM(kEmptyText));
 }
 
+bool TzvPublicDataModule::CanAdd(const QString& fileName, const TzvTrackList& target) {
+    if (!TzvStreamFormats::Instance().IsSupported(StreamKeyOf(fileName))) return false;
+    return !(target.Unique() && target.FindByFileName(fileName));
+}
+
 bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
                                   const std::function<void(TzvTrackList*, TzvTrack&)>& readTags) {
-    if (!target || !TzvStreamFormats::Instance().IsSupported(StreamKeyOf(fileName))) return false;
-    if (target->Unique() && target->FindByFileName(fileName)) return false;
+    if (!target || !CanAdd(fileName, *target)) return false;
     target->BeginUpdate();
     try {
         TzvTrack* track = target->AddNew();
@@ -202,7 +216,7 @@ bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
         if (readTags)
             readTags(target, *track);
         else if (gHooks.ReadTags)
-            gHooks.ReadTags(target, *track);
+            gHooks.ReadTags(target, *track, nullptr);
     } catch (...) {
         target->EndUpdate();
         throw;
@@ -311,12 +325,7 @@ void TzvPublicDataModule::HandleMessage(TzvMessage& msg) {
         PlayPendingTrack();
         break;
     case ZM_STARTMAINTENANCE:
-        if (!ListsLoaded() && !(gHooks.Loading && gHooks.Loading())) {
-            if (gHooks.StartLoading)
-                gHooks.StartLoading();
-            else
-                LoadStoredLists();
-        }
+        if (!ListsLoaded() && !Loading()) StartLoading();
         break;
     case ZM_SHUTDOWN:
         closing_ = true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TzvTrackList;
+class TzvTags;
 class TSimpleThread;
 
 /// Connections to the parts that come later. Set them once at start-up (main thread).
@@ -34,16 +35,20 @@ struct TzvLibraryHooks {
     /// record (after a list change). Without them nothing is refreshed.
     std::function<QString()> PlayingFileName;
     std::function<void(const TzvTrack& record)> RefreshPlayingTrack;
-    /// The library maintainer: start its load task, and report whether the stored lists are
-    /// loaded / being loaded. Without StartLoading the module loads the lists itself
-    /// (LoadStoredLists) when it is created.
+    /// Start the load of the stored lists, and report whether they are loaded / being loaded.
+    /// Without them the library maintainer (TzvDBMaintainer) does it; a tool that must not
+    /// touch the user's lists sets its own.
     std::function<void()> StartLoading;
     std::function<bool()> ListsLoaded;
     std::function<bool()> Loading;
-    /// The library maintainer: refresh the tags of the list's newly added records.
+    /// Refresh the tags of the list's newly added records. Without it the library maintainer
+    /// runs a tag refresh of new records.
     std::function<void(TzvTrackList& list)> RefreshNewTags;
-    /// Tag reading into a record of list (list may be null). Without it AddFile reads no tags.
-    std::function<void(TzvTrackList* list, TzvTrack& track)> ReadTags;
+    /// Tag reading into a record of list (list may be null) and writing a record's changed tags
+    /// into its file, with the given tag object (null: one of its own). Without ReadTags nothing
+    /// reads tags; without SaveTags the maintainer's tag save writes nothing.
+    std::function<void(TzvTrackList* list, TzvTrack& track, TzvTags* tags)> ReadTags;
+    std::function<void(TzvTrackList* list, TzvTrack& track, TzvTags* tags)> SaveTags;
 };
 
 /// One row of the genre and rating tables.
@@ -62,7 +67,7 @@ public:
 
     /// The one module, created on first use (main thread).
     static TzvPublicDataModule& Instance();
-    /// The module when it exists.
+    /// The living module (the singleton, or one a test made), or nullptr.
     static TzvPublicDataModule* Existing();
     /// Installs the hooks (replacing the previous ones).
     static void SetHooks(TzvLibraryHooks hooks);
@@ -76,10 +81,7 @@ public:
     /// Saves every list that is Modified and has a file name, in registry order. Every list is
     /// tried; the first error is rethrown at the end.
     void SaveModifiedLists();
-    /// Loads the stored lists from their files, then the word lists (the maintainer's load task
-    /// calls it; so does the module when no maintainer is connected).
-    void LoadStoredLists();
-    /// True once the stored lists are loaded (asks the maintainer when it is connected).
+    /// True once the stored lists are loaded (asks the library maintainer).
     bool ListsLoaded() const;
 
     // ---- Adding files.
@@ -88,6 +90,9 @@ public:
     /// file is handed to the player (and, for a ConsumeOnPlay target, not queued as well). Waits,
     /// handling events, until the stored lists are loaded. Announces itself with ZM_STATUSTEXT.
     void AddFiles(const QString& text, TzvTrackList* target, bool playFirst);
+    /// True when fileName's key is a known stream format and target may take it (a Unique
+    /// target does not hold it yet).
+    static bool CanAdd(const QString& fileName, const TzvTrackList& target);
     /// Adds one file to target and reads its tags (readTags, else the ReadTags hook); false when
     /// its key is not a known stream format or a Unique target already holds it.
     bool AddFile(const QString& fileName, TzvTrackList* target,
@@ -128,11 +133,13 @@ private:
     void TrackListChanged(TzvTrackList* list);
     void PlayPendingTrack();
     void WaitForLists();
+    /// Asks the StartLoading hook, else the library maintainer, to load the stored lists.
+    void StartLoading();
+    bool Loading() const;
 
     std::vector<std::unique_ptr<TzvTrackList>> lists_;
     TzvTrack pendingTrack_;
     bool closing_ = false;
-    bool loaded_ = false;
     TSimpleThread* valueListThread_ = nullptr;
     QStringList artistValues_;
     QStringList albumValues_;

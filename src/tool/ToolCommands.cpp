@@ -7,6 +7,7 @@ int DevicesCommand(const QStringList& args); // DevicesCommand.cpp
 int RunListCommand(const QStringList& args); // ListCommand.cpp
 int PlayCommand(const QStringList& args);    // PlayCommand.cpp
 int RenderCommand(const QStringList& args);  // RenderCommand.cpp
+int ScanCommand(const QStringList& args);    // ScanCommand.cpp
 int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 
 // One line per command. Keep the list sorted by name.
@@ -15,6 +16,7 @@ static const TzvToolCommand kCommands[] = {
     {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
     {"play", "ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", PlayCommand},
     {"render", "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", RenderCommand},
+    {"scan", "ZevoTool scan FOLDER [--list OUT.zvd]", ScanCommand},
     {"tags", "ZevoTool tags read FILE\nZevoTool tags frames FILE\nZevoTool tags write FILE [--title T] [--artist A] [--album A] [--album-artist A] [--genre G] [--track N] [--year Y] [--comment C] [--rating 0-7] [--vrms X] [--picture PATH|clear]", TagsCommand},
     {"version", "ZevoTool version", [](const QStringList&) -> int {
          Out(QStringLiteral(ZEVO_VERSION));

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/CodePage_zv.h"
 #include "core/Log_zv.h"
+#include "core/Singletons_zv.h"
 #include "core/Util_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
@@ -20,7 +21,10 @@ protected:
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
     }
-    void TearDown() override { TzvPublicDataModule::SetHooks({}); }
+    void TearDown() override {
+        TzvPublicDataModule::SetHooks({});
+        TzvSingletons::FreeAll(); // the maintainer, which loads each test's lists anew
+    }
     QString Touch(const QString& name, const QByteArray& content = "x") {
         QFile file(music_ + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -76,7 +80,7 @@ TEST_F(PublicDMTest, SevenListsAndTheLogRotation) {
         EXPECT_EQ(dm.ListByName(QString::fromLatin1(r.name).toUpper()), lists[i]);
     }
     EXPECT_EQ(dm.ListByName(QStringLiteral("Nope")), nullptr);
-    EXPECT_TRUE(dm.ListsLoaded());
+    EXPECT_TRUE(WaitFor([&] { return dm.ListsLoaded(); }));
 }
 
 TEST_F(PublicDMTest, StoredListsLoadAndModifiedOnesSave) {
@@ -88,6 +92,7 @@ TEST_F(PublicDMTest, StoredListsLoadAndModifiedOnesSave) {
     file.close();
     {
         TzvPublicDataModule dm;
+        ASSERT_TRUE(WaitFor([&] { return dm.ListsLoaded(); }));
         TzvTrackList* db = dm.ListByName(QStringLiteral("Database"));
         ASSERT_EQ(db->Count(), 1);
         EXPECT_FALSE(db->Modified());
@@ -98,7 +103,9 @@ TEST_F(PublicDMTest, StoredListsLoadAndModifiedOnesSave) {
         EXPECT_TRUE(
             QFile::exists(DataFolder() + QStringLiteral("Queue.zvd"))); // missing at load: written empty
     }
+    TzvSingletons::FreeAll();
     TzvPublicDataModule again;
+    ASSERT_TRUE(WaitFor([&] { return again.ListsLoaded(); }));
     EXPECT_EQ(again.ListByName(QStringLiteral("Database"))->Count(), 2);
 }
 
