@@ -4,6 +4,7 @@
 //
 //   library_load_bench   (reads "Default.zvd" in $XDG_DATA_HOME/Zevo/)
 
+#include "core/SynchedThreads.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,16 +35,19 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     TzvPublicDataModule& data = TzvPublicDataModule::Instance();
-    while (!data.ListsLoaded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    WaitHandlingEvents([&] { return data.ListsLoaded(); });
     const qint64 loadedMs = clock.elapsed();
     QCoreApplication::processEvents();
     TzvTrackList* library = data.ListByName(QStringLiteral("Database"));
     const qint64 bytes = QFileInfo(library->FileName()).size();
-    std::printf("records %d, file %.1f MB, time to Loaded %lld ms, resident before %.1f MB, after loading "
-                "%.1f MB, peak %.1f MB\n",
-                library->Count(), double(bytes) / (1024.0 * 1024.0), static_cast<long long>(loadedMs), before,
-                StatusMB("VmRSS:"), StatusMB("VmHWM:"));
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    std::printf("records %d, file %.1f MB, time to Loaded %lld ms (CPU %.0f ms), resident before %.1f MB, "
+                "after loading %.1f MB, peak %.1f MB\n",
+                library->Count(), double(bytes) / (1024.0 * 1024.0), static_cast<long long>(loadedMs), cpuMs,
+                before, StatusMB("VmRSS:"), StatusMB("VmHWM:"));
     // Leave the user's files as they were: nothing is saved.
     std::fflush(stdout);
     std::_Exit(0);

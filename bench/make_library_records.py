@@ -17,8 +17,13 @@ formats = [(".mp3", "MP3", "192"), (".flac", "FLAC", "901"), (".ogg", "OGG", "16
 def phrase(lo, hi):
     return " ".join(rng.choice(words) for _ in range(rng.randint(lo, hi))).title()
 
-artists = ["%s %s" % (phrase(1, 2), rng.choice(["Band", "Trio", "Orchestra", "Project", ""])).strip()
-           for _ in range(4000)]
+artists = []
+seen = set()
+while len(artists) < 4000:
+    name = ("%s %s" % (phrase(1, 3), rng.choice(["Band", "Trio", "Orchestra", "Project", ""]))).strip()
+    if name not in seen:
+        seen.add(name)
+        artists.append(name)
 out = sys.stdout
 written = 0
 album_no = 0

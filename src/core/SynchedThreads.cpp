@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <utility>
 
 TSimpleThread::TSimpleThread(bool synchronize, std::function<void()> method, QObject* parent)
@@ -31,6 +32,14 @@ bool RunInWaitThread(TSimpleThread*& slot, bool synchronize, std::function<void(
     slot = nullptr;
     if (error) std::rethrow_exception(error);
     return true;
+}
+
+void WaitHandlingEvents(const std::function<bool()>& done) {
+    if (done()) return;
+    QTimer wake;
+    wake.start(50);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void RunOnMainThread(const std::function<void()>& f) {

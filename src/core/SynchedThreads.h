@@ -32,5 +32,9 @@ private:
 /// Returns true.
 bool RunInWaitThread(TSimpleThread*& slot, bool synchronize, std::function<void()> method);
 
+/// Handles events until done() holds, sleeping while there are none (a 50 ms timer wakes the
+/// check). For waits on work that ends on another thread. Thread: the thread's event loop.
+void WaitHandlingEvents(const std::function<bool()>& done);
+
 /// Runs f on the main thread and waits for it; runs it at once when called on the main thread.
 void RunOnMainThread(const std::function<void()>& f);

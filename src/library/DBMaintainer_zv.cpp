@@ -280,8 +280,7 @@ void TzvDBMaintainer::StopTasks() {
     pendingTask_ = kNoTask;
     if (thread_ && busy_ != kLoadTask && busy_ != kAutoSaveTask) thread_->requestInterruption();
     // The end handlers run on this thread: waiting means handling events until Busy falls.
-    while (busy_ != kNoTask)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    WaitHandlingEvents([this] { return busy_ == kNoTask; });
 }
 
 void TzvDBMaintainer::RemoveMissingFiles() {

@@ -146,8 +146,7 @@ bool TzvPublicDataModule::Loading() const {
 
 void TzvPublicDataModule::WaitForLists() {
     if (!ListsLoaded() && !Loading()) StartLoading();
-    while (!ListsLoaded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    WaitHandlingEvents([this] { return ListsLoaded(); });
 }
 
 // ---- Adding files.

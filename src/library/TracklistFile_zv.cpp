@@ -20,7 +20,7 @@ constexpr qsizetype kMinRecordBytes = 6 * 4 + 4 + 3 * 4 + 4 + 4 + 1 + 4 + 2 * 4 
 // Short texts that repeat all over a library (genres, years, track numbers, bit rates, format
 // names) are decoded once and shared between records: fewer allocations, less memory. A small
 // direct-mapped cache keeps the look-up cheap; a file of all-different values costs little.
-constexpr qsizetype kSharedTextBytes = 48;
+constexpr qsizetype kSharedTextBytes = 128;
 constexpr std::size_t kSharedSlots = 1024;
 
 // The state string: a "1" at position k (0 to 15) sets state bit k; other characters count
@@ -166,9 +166,9 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
         t->posHint_.store(int(list.items_.size() - 1), std::memory_order_relaxed);
         bool indexed = false;
         try {
-            t->artist_ = texts.Unique(wide);
-            t->album_ = texts.Unique(wide);
-            t->albumArtist_ = texts.Unique(wide);
+            t->artist_ = texts.Text(wide);
+            t->album_ = texts.Text(wide);
+            t->albumArtist_ = texts.Text(wide);
             t->genre_ = texts.Text(wide);
             t->title_ = texts.Unique(wide);
             t->fileName_ = texts.Unique(wide);
@@ -184,7 +184,7 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
             const quint8 rating = in.ReadByte();
             t->rating_ = rating < kRatingCount ? rating : 0;
             if (states) t->state_ = ParseStates(texts.RawNarrow());
-            t->comment_ = texts.Unique(wide);
+            t->comment_ = texts.Text(wide);
             t->pictureFile_ = texts.Unique(wide);
             t->fileDate_ = in.ReadDouble();
             if (vrms) t->vrms_ = in.ReadDouble();
