@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,10 @@ int main(int argc, char* argv[]) {
                 "after loading %.1f MB, peak %.1f MB\n",
                 library->Count(), double(bytes) / (1024.0 * 1024.0), static_cast<long long>(loadedMs), cpuMs,
                 before, StatusMB("VmRSS:"), StatusMB("VmHWM:"));
+    if (qEnvironmentVariableIsSet("ZEVO_BENCH_TRIM")) {
+        ::malloc_trim(0);
+        std::printf("after malloc_trim: %.1f MB\n", StatusMB("VmRSS:"));
+    }
     // Leave the user's files as they were: nothing is saved.
     std::fflush(stdout);
     std::_Exit(0);

@@ -6,7 +6,7 @@
 #
 # Warm: the same folder again, in page cache (MPD: "mpc rescan --wait", which re-reads every
 # file; Zevo: a scan into a new list file). Cold: a fresh copy of the folder for each program
-# (and the page cache dropped first when this system allows it). Runs alternate between the two
+# (and, with ZEVO_BENCH_DROP_CACHES=1, the page cache dropped first). Runs alternate between the two
 # programs. Zevo's time includes starting the process; MPD's is the update alone.
 set -euo pipefail
 build="$(cd "${1:?usage: scan_compare.sh BUILD_DIR CORPUS_DIR [RUNS]}" && pwd)"
@@ -30,7 +30,12 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 
 now() { date +%s.%N; }
 rate() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.0f", n / (b - a) }'; }
-drop_cache() { sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null && echo " (page cache dropped)" || true; }
+# The fresh copy is what counts as cold; ZEVO_BENCH_DROP_CACHES=1 also empties the page cache
+# (as root; it slows everything else running on the machine for a while).
+drop_cache() {
+    [[ "${ZEVO_BENCH_DROP_CACHES:-0}" == 1 ]] || return 0
+    sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null && echo " (page cache dropped)" || true
+}
 
 start_mpd() { # music folder, database file
     cat > "$work/mpd.conf" <<EOF

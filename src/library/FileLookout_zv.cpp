@@ -24,6 +24,9 @@
 namespace {
 
 const QString kModule = QStringLiteral("FileLookout");
+// Tag reading is mostly computing on warm files and mostly waiting for the disk on cold ones:
+// two readers per core keep every core busy in both cases.
+constexpr int kReadersPerCore = 2;
 
 // Reads the tags of found files on worker threads, one tag reader per worker, and hands the
 // records back in the order they were submitted.
@@ -115,7 +118,7 @@ private:
 class TzvFolderScan {
 public:
     TzvFolderScan(TzvTrackList& list, IzvSearchProgress* progress)
-        : list_(list), progress_(progress), pool_(std::max(1, QThread::idealThreadCount())) {
+        : list_(list), progress_(progress), pool_(kReadersPerCore * std::max(1, QThread::idealThreadCount())) {
         sinceEvents_.start();
     }
 
