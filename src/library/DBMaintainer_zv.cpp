@@ -33,7 +33,9 @@ TzvDBMaintainer::TzvOrganizeWork gOrganizeWork;
 constexpr int kLoadNice = 5;
 constexpr int kTaskNice = 19;
 
-void Log(const QString& text) { WriteLog(text, kModule); }
+void Log(const QString& text) {
+    WriteLog(text, kModule);
+}
 
 void SendMaintenanceText(const QString& text) {
     SendToAll(ZM_MAINTENANCETEXT, 0, LPARAM(text.utf16()));
@@ -403,13 +405,26 @@ void TzvDBMaintainer::timerEvent(QTimerEvent* event) {
                 StartTask(code);
             }
             break;
-        case kAutoSaveTimer: StartAutoSave(); break;
-        case kFileCheckTimer: StartFileCheck(); break;
-        case kTagRefreshTimer: StartTagRefresh(); break;
-        case kTagSaveTimer: StartTagSave(); break;
-        case kOrganizeTimer: StartOrganize(); break;
-        case kLoadTimer: StartLoad(); break;
-        default: break;
+        case kAutoSaveTimer:
+            StartAutoSave();
+            break;
+        case kFileCheckTimer:
+            StartFileCheck();
+            break;
+        case kTagRefreshTimer:
+            StartTagRefresh();
+            break;
+        case kTagSaveTimer:
+            StartTagSave();
+            break;
+        case kOrganizeTimer:
+            StartOrganize();
+            break;
+        case kLoadTimer:
+            StartLoad();
+            break;
+        default:
+            break;
         }
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
@@ -429,13 +444,26 @@ bool TzvDBMaintainer::AnyUnsavedTags() const {
 
 void TzvDBMaintainer::StartTask(quint8 code) {
     switch (code) {
-    case kLoadTask: StartLoad(); break;
-    case kAutoSaveTask: StartAutoSave(); break;
-    case kFileCheckTask: StartFileCheck(); break;
-    case kOrganizeTask: StartOrganize(); break;
-    case kTagRefreshTask: StartTagRefresh(); break;
-    case kTagSaveTask: StartTagSave(); break;
-    default: break;
+    case kLoadTask:
+        StartLoad();
+        break;
+    case kAutoSaveTask:
+        StartAutoSave();
+        break;
+    case kFileCheckTask:
+        StartFileCheck();
+        break;
+    case kOrganizeTask:
+        StartOrganize();
+        break;
+    case kTagRefreshTask:
+        StartTagRefresh();
+        break;
+    case kTagSaveTask:
+        StartTagSave();
+        break;
+    default:
+        break;
     }
 }
 
@@ -451,11 +479,14 @@ bool TzvDBMaintainer::BeginTask(quint8 code, TimerSlot retryTimer, int retryMs) 
 
 void TzvDBMaintainer::Launch(quint8 code, TzvMaintenanceThread* thread, std::function<void()> onEnd) {
     thread_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread, code, onEnd = std::move(onEnd)] {
-        thread->deleteLater();
-        if (busy_ == code) busy_ = kNoTask;
-        onEnd();
-    }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread, code, onEnd = std::move(onEnd)] {
+            thread->deleteLater();
+            if (busy_ == code) busy_ = kNoTask;
+            onEnd();
+        },
+        Qt::QueuedConnection);
     thread->start();
 }
 
@@ -479,9 +510,12 @@ void TzvDBMaintainer::StartAutoSave() {
     if (!BeginTask(kAutoSaveTask, kAutoSaveTimer, 10000)) return;
     Log(QStringLiteral("Auto-saving the databases"));
     SendMaintenanceText(QStringLiteral("Saving Databases..."));
-    Launch(kAutoSaveTask, new TzvMaintenanceThread(kTaskNice, [](TzvMaintenanceThread&) {
-               if (auto* data = TzvPublicDataModule::Existing()) data->SaveModifiedLists();
-           }),
+    Launch(kAutoSaveTask,
+           new TzvMaintenanceThread(kTaskNice,
+                                    [](TzvMaintenanceThread&) {
+                                        if (auto* data = TzvPublicDataModule::Existing())
+                                            data->SaveModifiedLists();
+                                    }),
            [this] { EndCommon("Succes! Auto-saved the databases", kAutoSaveTimer); });
 }
 
@@ -504,9 +538,9 @@ void TzvDBMaintainer::StartTagRefresh() {
     Log(QStringLiteral("Refreshing the tags"));
     SendMaintenanceText(QStringLiteral("Refreshing tags..."));
     Launch(kTagRefreshTask,
-           new TzvMaintenanceThread(kTaskNice, [listName, newOnly](TzvMaintenanceThread& thread) {
-               RefreshTags(thread, listName, newOnly);
-           }),
+           new TzvMaintenanceThread(
+               kTaskNice,
+               [listName, newOnly](TzvMaintenanceThread& thread) { RefreshTags(thread, listName, newOnly); }),
            [this] { EndCommon("Succes! Refreshed the tags", kTagRefreshTimer); });
 }
 
@@ -552,9 +586,12 @@ void TzvDBMaintainer::StartOrganize() {
     Log(QStringLiteral("Organizing music files"));
     SendMaintenanceText(QStringLiteral("Organizing files..."));
     Launch(kOrganizeTask,
-           new TzvMaintenanceThread(kTaskNice, [library, interactive, work = gOrganizeWork](TzvMaintenanceThread& thread) {
-               if (library && work) work(*library, interactive, [&thread] { return thread.Terminated(); });
-           }),
+           new TzvMaintenanceThread(
+               kTaskNice,
+               [library, interactive, work = gOrganizeWork](TzvMaintenanceThread& thread) {
+                   if (library && work)
+                       work(*library, interactive, [&thread] { return thread.Terminated(); });
+               }),
            [this] {
                PostIdle();
                Rearm(kOrganizeTimer);

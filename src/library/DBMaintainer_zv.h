@@ -143,8 +143,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    enum TimerSlot { kRequestTimer, kAutoSaveTimer, kFileCheckTimer, kTagRefreshTimer, kTagSaveTimer,
-                     kOrganizeTimer, kLoadTimer, kTimerCount };
+    enum TimerSlot {
+        kRequestTimer,
+        kAutoSaveTimer,
+        kFileCheckTimer,
+        kTagRefreshTimer,
+        kTagSaveTimer,
+        kOrganizeTimer,
+        kLoadTimer,
+        kTimerCount
+    };
 
     void StartTask(quint8 code);
     void StartLoad();

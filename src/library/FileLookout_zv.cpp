@@ -118,7 +118,8 @@ private:
 class TzvFolderScan {
 public:
     TzvFolderScan(TzvTrackList& list, IzvSearchProgress* progress)
-        : list_(list), progress_(progress), pool_(kReadersPerCore * std::max(1, QThread::idealThreadCount())) {
+        : list_(list), progress_(progress),
+          pool_(kReadersPerCore * std::max(1, QThread::idealThreadCount())) {
         sinceEvents_.start();
     }
 
@@ -141,7 +142,8 @@ private:
     void HandleEvents(bool now) {
         if (!now && sinceEvents_.elapsed() < 20) return;
         sinceEvents_.restart();
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
             QCoreApplication::processEvents();
     }
 
@@ -226,12 +228,13 @@ int TzvFileLookout::SearchFolder(TzvTrackList& list, const QString& folder, IzvS
     }
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
     list.EndUpdate(); // one notification for the whole scan
-    if (!cancelled_) WriteLog(QStringLiteral("Finished searching for new files, found: %1").arg(count), kModule);
+    if (!cancelled_)
+        WriteLog(QStringLiteral("Finished searching for new files, found: %1").arg(count), kModule);
     return count;
 }
 
 QString TzvFileLookout::ShortenPath(const QString& fullName, int labelWidth,
-                                   const std::function<int(const QString&)>& textWidth) {
+                                    const std::function<int(const QString&)>& textWidth) {
     // Paths of this system use "/"; a text with only backslashes comes from another system.
     const QChar sep = fullName.contains(u'\\') && !fullName.contains(u'/') ? QChar(u'\\') : QChar(u'/');
     const QString dots = QStringLiteral("...") + sep;

@@ -88,14 +88,17 @@ int ScanCommand(const QStringList& args) {
         else if (!args[i].startsWith(QLatin1String("--")) && folder.isEmpty())
             folder = args[i];
         else {
-            Err(QStringLiteral("scan: unexpected argument \"%1\". Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
+            Err(QStringLiteral(
+                    "scan: unexpected argument \"%1\". Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
                     .arg(args[i]));
             return 2;
         }
     }
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        Err(folder.isEmpty() ? QStringLiteral("scan: name the folder to scan. Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
-                             : QStringLiteral("scan: \"%1\" is not a folder.").arg(folder));
+        Err(folder.isEmpty()
+                ? QStringLiteral(
+                      "scan: name the folder to scan. Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
+                : QStringLiteral("scan: \"%1\" is not a folder.").arg(folder));
         return 2;
     }
     const QString library = DataFolder() + QStringLiteral("Default.zvd");
@@ -133,7 +136,8 @@ int ScanCommand(const QStringList& args) {
     TzvTerminalProgress progress;
     // Ctrl+C (and the end of the session) stop the scan; what was found is still saved.
     TzvCore::InstallEndSessionHandler([&progress] { progress.Cancel(); });
-    const int count = TzvFileLookout::Instance().SearchFolder(list, QFileInfo(folder).absoluteFilePath(), &progress);
+    const int count =
+        TzvFileLookout::Instance().SearchFolder(list, QFileInfo(folder).absoluteFilePath(), &progress);
     progress.Finish();
     const double seconds = progress.Seconds();
     try {

@@ -9,9 +9,9 @@
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
-#include "tags/Tags_zv.h"
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
+#include "tags/Tags_zv.h"
 #include "tags/TrackTags_zv.h"
 
 #include <QDir>
@@ -29,8 +29,12 @@ protected:
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
         TzvLibraryHooks hooks;
-        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) { ReadTags(list, track, tags); };
-        hooks.SaveTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) { SaveTags(list, track, tags); };
+        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
+            ReadTags(list, track, tags);
+        };
+        hooks.SaveTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
+            SaveTags(list, track, tags);
+        };
         hooks.PlayingFileName = [this] { return playing_; };
         TzvPublicDataModule::SetHooks(hooks);
         data_ = std::make_unique<TzvPublicDataModule>();
@@ -150,7 +154,8 @@ TEST_F(DBMaintainerTest, FileCheckFlagsMissingFilesAndAutoRemoveDeletesOnlyThem)
     auto missing = [](TzvTrackList& list) {
         QStringList names;
         for (int i = 0; i < list.Count(); ++i)
-            if (list.Get(i)->State().Contains(tsFileNotFound)) names << QFileInfo(list.Get(i)->FileName()).fileName();
+            if (list.Get(i)->State().Contains(tsFileNotFound))
+                names << QFileInfo(list.Get(i)->FileName()).fileName();
         return names;
     };
     EXPECT_EQ(missing(library), QStringList{QStringLiteral("gone.mp3")}) << "radio records are never missing";

@@ -27,7 +27,9 @@ protected:
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
         TzvLibraryHooks hooks;
-        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) { ReadTags(list, track, tags); };
+        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
+            ReadTags(list, track, tags);
+        };
         TzvPublicDataModule::SetHooks(hooks);
         TzvLog::Open();
         list_.SetName(QStringLiteral("Database"));
@@ -82,12 +84,12 @@ private:
 };
 
 TEST_F(FileLookoutTest, AddsNewPlayableFilesAboveTheMinimumSizeOnce) {
-    File(QStringLiteral("a.mp3"), 4000);             // too small
-    File(QStringLiteral("b.mp3"), 1 << 20);          // added
-    File(QStringLiteral("c.txt"), 1 << 20);          // not a stream format
-    File(QStringLiteral("sub/d.flac"), 6000);        // already listed (other case)
-    File(QStringLiteral("sub/deep/e.ogg"), 6000);    // added
-    File(QStringLiteral("sub/deep/f.mp3"), 5120);    // exactly the minimum: skipped
+    File(QStringLiteral("a.mp3"), 4000);          // too small
+    File(QStringLiteral("b.mp3"), 1 << 20);       // added
+    File(QStringLiteral("c.txt"), 1 << 20);       // not a stream format
+    File(QStringLiteral("sub/d.flac"), 6000);     // already listed (other case)
+    File(QStringLiteral("sub/deep/e.ogg"), 6000); // added
+    File(QStringLiteral("sub/deep/f.mp3"), 5120); // exactly the minimum: skipped
     list_.AddNew()->SetFileName(music_ + QStringLiteral("SUB/D.FLAC"));
     MessageProbe probe;
     probe.Take(ZM_TRACKLISTCHANGED);
@@ -158,7 +160,8 @@ TEST(ShortenPath, DropsFoldersFromTheLeftThenTheDriveThenTheFolderPart) {
         {"x.mp3", 1, "x.mp3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TzvFileLookout::ShortenPath(QString::fromUtf8(c.full), c.width, length), QString::fromUtf8(c.expected))
+        EXPECT_EQ(TzvFileLookout::ShortenPath(QString::fromUtf8(c.full), c.width, length),
+                  QString::fromUtf8(c.expected))
             << c.full << " in " << c.width;
 }
 
