@@ -73,6 +73,8 @@ TzvPublicDataModule::TzvPublicDataModule() {
 }
 
 TzvPublicDataModule::~TzvPublicDataModule() {
+    // A maintenance task still working on the lists ends before they go.
+    if (TzvDBMaintainer* maintainer = TzvDBMaintainer::Existing()) maintainer->StopTasks();
     Unregister(this);
     if (gCurrent == this) gCurrent = nullptr;
     while (!lists_.empty())

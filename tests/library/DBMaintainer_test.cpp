@@ -2,6 +2,7 @@
 // background tag save around the playing file, and the file check with auto-remove.
 
 #include "LibraryTestSupport.h"
+#include "MaintenanceTestSupport.h"
 #include "TestSupport.h"
 #include "core/Log_zv.h"
 #include "core/Singletons_zv.h"
@@ -28,13 +29,7 @@ protected:
     void SetUp() override {
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
-        TzvLibraryHooks hooks;
-        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
-            ReadTags(list, track, tags);
-        };
-        hooks.SaveTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
-            SaveTags(list, track, tags);
-        };
+        TzvLibraryHooks hooks = RealTagHooks();
         hooks.PlayingFileName = [this] { return playing_; };
         TzvPublicDataModule::SetHooks(hooks);
         data_ = std::make_unique<TzvPublicDataModule>();
@@ -46,6 +41,14 @@ protected:
         TzvPublicDataModule::SetHooks({});
     }
     TzvDBMaintainer& Maintainer() { return TzvDBMaintainer::Instance(); }
+    /// The file names (without folder) of the list's records, or of those marked missing.
+    static QStringList Names(const TzvTrackList& list, bool onlyMissing = false) {
+        QStringList names;
+        for (int i = 0; i < list.Count(); ++i)
+            if (!onlyMissing || list.Get(i)->State().Contains(tsFileNotFound))
+                names << QFileInfo(list.Get(i)->FileName()).fileName();
+        return names;
+    }
     TzvTrackList& List(const char* name) { return *data_->ListByName(QString::fromLatin1(name)); }
     /// An MP3 file whose tag holds title.
     QString Song(const QString& name, const QByteArray& title) {
@@ -62,10 +65,6 @@ protected:
         TzvTags tags;
         tags.ReadFromFile(path, false);
         return tags.Title();
-    }
-    static QString LogText() {
-        QFile log(TzvLog::FilePath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
     /// Waits for a log line of the maintainer holding text.
     bool LogHas(const QString& text, int timeoutMs = 15000) {
@@ -151,34 +150,22 @@ TEST_F(DBMaintainerTest, FileCheckFlagsMissingFilesAndAutoRemoveDeletesOnlyThem)
     Maintainer().RequestFileCheck();
     ASSERT_TRUE(LogHas(QStringLiteral("Succes! Checked the databases for missing files")));
     ASSERT_TRUE(Idle());
-    auto missing = [](TzvTrackList& list) {
-        QStringList names;
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.Get(i)->State().Contains(tsFileNotFound))
-                names << QFileInfo(list.Get(i)->FileName()).fileName();
-        return names;
-    };
-    EXPECT_EQ(missing(library), QStringList{QStringLiteral("gone.mp3")}) << "radio records are never missing";
-    EXPECT_EQ(missing(List("Queue")), QStringList{QStringLiteral("gone.mp3")});
-    EXPECT_EQ(missing(List("History")), QStringList{QStringLiteral("gone.mp3")});
-    EXPECT_TRUE(missing(List("Radio")).isEmpty()) << "the radio list is not checked";
+    EXPECT_EQ(Names(library, true), QStringList{QStringLiteral("gone.mp3")})
+        << "radio records are never missing";
+    EXPECT_EQ(Names(List("Queue"), true), QStringList{QStringLiteral("gone.mp3")});
+    EXPECT_EQ(Names(List("History"), true), QStringList{QStringLiteral("gone.mp3")});
+    EXPECT_TRUE(Names(List("Radio"), true).isEmpty()) << "the radio list is not checked";
     EXPECT_EQ(library.Count(), 4) << "nothing removed without auto-remove";
 
     Maintainer().FileCheckAutoRemove = true;
     Maintainer().RequestFileCheck();
     ASSERT_TRUE(LogHas(QStringLiteral("Succes! Removed missing files from the databases")));
     ASSERT_TRUE(Idle());
-    auto names = [](TzvTrackList& list) {
-        QStringList result;
-        for (int i = 0; i < list.Count(); ++i)
-            result << QFileInfo(list.Get(i)->FileName()).fileName();
-        return result;
-    };
-    EXPECT_EQ(names(library), (QStringList{QStringLiteral("kept.mp3"), QStringLiteral("back.mp3"),
+    EXPECT_EQ(Names(library), (QStringList{QStringLiteral("kept.mp3"), QStringLiteral("back.mp3"),
                                            QStringLiteral("stream")}));
-    EXPECT_EQ(names(List("Queue")), QStringList{QStringLiteral("kept.mp3")});
-    EXPECT_TRUE(names(List("History")).isEmpty());
-    EXPECT_EQ(names(List("Radio")), QStringList{QStringLiteral("gone.mp3")});
+    EXPECT_EQ(Names(List("Queue")), QStringList{QStringLiteral("kept.mp3")});
+    EXPECT_TRUE(Names(List("History")).isEmpty());
+    EXPECT_EQ(Names(List("Radio")), QStringList{QStringLiteral("gone.mp3")});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // progress display, and "ZevoTool scan" run as the program itself.
 
 #include "LibraryTestSupport.h"
+#include "MaintenanceTestSupport.h"
 #include "TestSupport.h"
 #include "core/Log_zv.h"
 #include "core/Util_zv.h"
@@ -26,11 +27,7 @@ protected:
     void SetUp() override {
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
-        TzvLibraryHooks hooks;
-        hooks.ReadTags = [](TzvTrackList* list, TzvTrack& track, TzvTags* tags) {
-            ReadTags(list, track, tags);
-        };
-        TzvPublicDataModule::SetHooks(hooks);
+        TzvPublicDataModule::SetHooks(RealTagHooks());
         TzvLog::Open();
         list_.SetName(QStringLiteral("Database"));
         list_.SetUnique(true);
@@ -53,10 +50,6 @@ protected:
         for (int i = 0; i < list_.Count(); ++i)
             names << list_.Get(i)->FileName().mid(music_.size());
         return names;
-    }
-    static QString LogText() {
-        QFile log(TzvLog::FilePath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     TestHome home_;
