@@ -9,6 +9,7 @@
 #include "core/TaskThread_zv.h"
 #include "core/Util_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackTags_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagUtil_zv.h"
 #include "tags/Tags_zv.h"
@@ -157,8 +158,7 @@ void CheckFiles(TzvMaintenanceThread& thread) {
 
 void RefreshTags(TzvMaintenanceThread& thread, const QString& listName, bool newOnly) {
     TzvTrackList* list = ListOnMain(listName);
-    const auto& readTags = TzvPublicDataModule::Hooks().ReadTags;
-    if (!list || !readTags) return;
+    if (!list) return;
     TzvTags tags; // one reader for the whole run
     TzvUpdateBracket bracket(*list);
     TzvProgress progress;
@@ -182,15 +182,13 @@ void RefreshTags(TzvMaintenanceThread& thread, const QString& listName, bool new
             read = states.Contains(tsTagNotRead);
         if (read) {
             TzvTrack* track = list->Get(i);
-            if (track && track->FileName() == fileName) readTags(list, *track, &tags);
+            if (track && track->FileName() == fileName) ReadTags(list, *track, &tags);
         }
         progress.Step(i, list->Count());
     }
 }
 
 void SaveAllTags(TzvMaintenanceThread& thread) {
-    const auto& saveTags = TzvPublicDataModule::Hooks().SaveTags;
-    if (!saveTags) return;
     TzvTags tags; // one writer for the whole run
     for (const QString& name : TzvDBMaintainer::CheckedListNames()) {
         TzvTrackList* list = ListOnMain(name);
@@ -206,7 +204,7 @@ void SaveAllTags(TzvMaintenanceThread& thread) {
                 if (const auto& hook = TzvPublicDataModule::Hooks().PlayingFileName) playing = hook();
             });
             if (!playing.isEmpty() && track->FileName() == playing) continue;
-            saveTags(list, *track, &tags);
+            SaveTags(list, *track, &tags);
             progress.Step(i, list->Count());
         }
         if (thread.Terminated()) break;

@@ -3,6 +3,7 @@
 #include "core/Log_zv.h"
 #include "core/Singletons_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackTags_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/Tags_zv.h"
 
@@ -84,7 +85,6 @@ public:
 private:
     void Work() {
         TzvTags tags; // this worker's reader for the whole scan
-        const auto readTags = TzvPublicDataModule::Hooks().ReadTags;
         for (;;) {
             std::pair<int, std::unique_ptr<TzvTrack>> job;
             {
@@ -94,7 +94,7 @@ private:
                 job = std::move(todo_.front());
                 todo_.pop_front();
             }
-            if (readTags) readTags(nullptr, *job.second, &tags);
+            ReadTags(nullptr, *job.second, &tags);
             {
                 std::lock_guard lock(mutex_);
                 done_.emplace(job.first, std::move(job.second));

@@ -217,7 +217,7 @@ bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
         if (readTags)
             readTags(target, *track);
         else if (gHooks.ReadTags)
-            gHooks.ReadTags(target, *track, nullptr);
+            gHooks.ReadTags(target, *track);
     } catch (...) {
         target->EndUpdate();
         throw;

@@ -21,7 +21,6 @@
 #include <vector>
 
 class TzvTrackList;
-class TzvTags;
 class TSimpleThread;
 
 /// Connections to the parts that come later. Set them once at start-up (main thread).
@@ -44,11 +43,8 @@ struct TzvLibraryHooks {
     /// Refresh the tags of the list's newly added records. Without it the library maintainer
     /// runs a tag refresh of new records.
     std::function<void(TzvTrackList& list)> RefreshNewTags;
-    /// Tag reading into a record of list (list may be null) and writing a record's changed tags
-    /// into its file, with the given tag object (null: one of its own). Without ReadTags nothing
-    /// reads tags; without SaveTags the maintainer's tag save writes nothing.
-    std::function<void(TzvTrackList* list, TzvTrack& track, TzvTags* tags)> ReadTags;
-    std::function<void(TzvTrackList* list, TzvTrack& track, TzvTags* tags)> SaveTags;
+    /// Tag reading into a record of list (list may be null). Without it AddFile reads no tags.
+    std::function<void(TzvTrackList* list, TzvTrack& track)> ReadTags;
 };
 
 /// One row of the genre and rating tables.

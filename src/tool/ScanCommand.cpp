@@ -81,42 +81,32 @@ bool SamePath(const QString& a, const QString& b) {
 } // namespace
 
 int ScanCommand(const QStringList& args) {
+    const QString command = QStringLiteral("scan");
     QString folder, target;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--list") && i + 1 < args.size())
             target = args[++i];
         else if (!args[i].startsWith(QLatin1String("--")) && folder.isEmpty())
             folder = args[i];
-        else {
-            Err(QStringLiteral(
-                    "scan: unexpected argument \"%1\". Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
-                    .arg(args[i]));
-            return 2;
-        }
+        else
+            return UsageError(command, QStringLiteral("unexpected argument \"%1\"").arg(args[i]));
     }
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        Err(folder.isEmpty()
-                ? QStringLiteral(
-                      "scan: name the folder to scan. Usage: ZevoTool scan FOLDER [--list OUT.zvd]")
-                : QStringLiteral("scan: \"%1\" is not a folder.").arg(folder));
-        return 2;
-    }
+    if (folder.isEmpty()) return UsageError(command, QStringLiteral("name the folder to scan"));
+    if (!QFileInfo(folder).isDir()) return ReportError(command, folder, QStringLiteral("not a folder"));
     const QString library = DataFolder() + QStringLiteral("Default.zvd");
     if (target.isEmpty()) target = library;
     target = QFileInfo(target).absoluteFilePath();
     // Zevo keeps its library in memory and saves it over the file: while it runs, the scan must
     // not write there. Holding Zevo's instance lock keeps Zevo from starting meanwhile.
     if (SamePath(target, library) && !TzvCore::AcquireSingleInstance()) {
-        Err(QStringLiteral("scan: Zevo is running and owns its library \"%1\". Close Zevo and scan again, "
-                           "or scan into another list with --list OUT.zvd.")
-                .arg(target));
-        return 1;
+        return ReportError(
+            command, target, QStringLiteral("Zevo is running and owns this library"),
+            QStringLiteral("Close Zevo and scan again, or scan into another list with --list OUT.zvd."));
     }
 
     // The user's settings are read but never written by this run.
     SetSettingsSaving(false);
-    WireLibraryAndTags();
-    WireEngineAndPlayer();
+    WireProgram(TzvLibraryUse::InMemory);
     TzvTagSettings::Instance();
     LoadWordLists();
 
@@ -127,9 +117,10 @@ int ScanCommand(const QStringList& args) {
     if (QFileInfo::exists(target)) {
         list.LoadFromFile();
         if (list.LoadedInPart()) {
-            Err(QStringLiteral("scan: \"%1\" could be read only in part (%2); nothing was changed.")
-                    .arg(target, list.LoadError()));
-            return 1;
+            return ReportError(
+                command, target,
+                QStringLiteral("could be read only in part (%1); nothing was changed").arg(list.LoadError()),
+                QStringLiteral("Repair or move the file, or scan into another list with --list OUT.zvd."));
         }
     }
 
@@ -143,8 +134,8 @@ int ScanCommand(const QStringList& args) {
     try {
         if (count > 0 || !QFileInfo::exists(target)) list.SaveToFile();
     } catch (const std::exception& e) {
-        Err(QStringLiteral("scan: the list could not be saved: %1").arg(ExceptionText(e)));
-        return 1;
+        return ReportError(command, target,
+                           QStringLiteral("the list could not be saved: %1").arg(ExceptionText(e)));
     }
     Out(QStringLiteral("%1 %2 files in %3 s (%4 files/s)%5")
             .arg(progress.Cancelled() ? QStringLiteral("Stopped: added") : QStringLiteral("Added"))
@@ -152,5 +143,5 @@ int ScanCommand(const QStringList& args) {
             .arg(seconds, 0, 'f', 2)
             .arg(qRound(count / std::max(seconds, 0.001)))
             .arg(QStringLiteral(", ") + target));
-    return 0;
+    return kExitOk;
 }

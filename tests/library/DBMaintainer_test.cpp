@@ -13,7 +13,7 @@
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/Tags_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
-        TzvLibraryHooks hooks = RealTagHooks();
+        TzvLibraryHooks hooks;
         hooks.PlayingFileName = [this] { return playing_; };
         TzvPublicDataModule::SetHooks(hooks);
         data_ = std::make_unique<TzvPublicDataModule>();

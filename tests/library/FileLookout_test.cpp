@@ -10,7 +10,7 @@
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagFixtures.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         music_ = home_.Path() + QStringLiteral("/music/");
         QDir().mkpath(music_);
-        TzvPublicDataModule::SetHooks(RealTagHooks());
         TzvLog::Open();
         list_.SetName(QStringLiteral("Database"));
         list_.SetUnique(true);
