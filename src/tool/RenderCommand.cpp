@@ -2,6 +2,7 @@
 // [--length SEC] [--float]: decodes a file through the audio layer's source, chain and rate
 // converter into a WAV file, as fast as possible.
 
+#include "core/Util_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/Render_zv.h"
@@ -54,6 +55,11 @@ int RenderCommand(const QStringList& args) {
     }
     if (options.input.isEmpty() || options.output.isEmpty()) {
         Err(QString::fromLatin1(kUsage));
+        return 2;
+    }
+    if (IsSameFile(options.input, options.output)) {
+        Err(QStringLiteral("render: \"%1\" is the input file: choose another output file.")
+                .arg(options.output));
         return 2;
     }
     if (options.speedPercent < 10 || options.speedPercent > 1000) {
