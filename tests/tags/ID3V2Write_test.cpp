@@ -28,6 +28,15 @@ ino_t Inode(const QString& path) {
     return st.st_ino;
 }
 
+// Makes a 200 KB file at path and reads its tag into tag, changed so that the next save must
+// rewrite the whole file (the new title does not fit the padding); original gets the bytes.
+void PrepareRewrite(const QString& path, TzvID3v2& tag, QByteArray& original) {
+    original = Tag(3, 0, Frame23("TIT2", Latin1Text("Old")), 10) + Audio(200000);
+    ASSERT_TRUE(WriteFile(path, original));
+    ASSERT_TRUE(tag.ReadFromFile(path, true));
+    tag.WriteTextFrame("TIT2", QString(2000, 'n'));
+}
+
 class ID3V2Write : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return dir_.filePath(name); }
@@ -224,11 +233,9 @@ TEST_F(ID3V2Write, FooterFlagNeverCostsAudio) {
 // A full disk (here: a file-size limit) while the file is rewritten leaves the old file as it was.
 TEST_F(ID3V2Write, FailedRewriteKeepsTheOldFile) {
     const QString path = Path("full.mp3");
-    const QByteArray original = Tag(3, 0, Frame23("TIT2", Latin1Text("Old")), 10) + Audio(200000);
-    ASSERT_TRUE(WriteFile(path, original));
     TzvID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromFile(path, true));
-    tag.WriteTextFrame("TIT2", QString(2000, 'n')); // does not fit: the file is rewritten
+    QByteArray original;
+    PrepareRewrite(path, tag, original);
 
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -248,11 +255,9 @@ TEST_F(ID3V2Write, FailedRewriteKeepsTheOldFile) {
 // old file as it was and no copy beside it.
 TEST_F(ID3V2Write, KilledRewriteLeavesNoCopyBehind) {
     const QString path = Path("killed.mp3");
-    const QByteArray original = Tag(3, 0, Frame23("TIT2", Latin1Text("Old")), 10) + Audio(200000);
-    ASSERT_TRUE(WriteFile(path, original));
     TzvID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromFile(path, true));
-    tag.WriteTextFrame("TIT2", QString(2000, 'n'));
+    QByteArray original;
+    PrepareRewrite(path, tag, original);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
