@@ -56,27 +56,18 @@ void Flush(QByteArray& out) {
 }
 
 int Dump(const ListArgs& args) {
-    if (!QFileInfo(args.file).isFile()) {
-        Err(QStringLiteral("Cannot read \"%1\": there is no such file.").arg(args.file));
-        return 2;
-    }
+    if (!CheckInputFile(QStringLiteral("list"), args.file)) return kExitFailure;
     TzvTrackList list;
     list.SetFileName(args.file);
     list.LoadFromFile();
     TzvListReadGuard guard(list);
-    const auto damaged = [&] {
-        return QStringLiteral("\"%1\" could only be read in part (%2 records): %3")
-            .arg(args.file)
-            .arg(list.Count())
-            .arg(list.LoadError());
-    };
+    const QString damaged =
+        QStringLiteral("could only be read in part (%1 records): %2").arg(list.Count()).arg(list.LoadError());
     // The whole file is read and checked before anything is printed: a file that is not a
     // list, or is damaged, prints nothing but the error, unless what could be read is asked for.
-    if (list.LoadedInPart() && !args.partial) {
-        Err(damaged() +
-            QStringLiteral(". Nothing was printed; --partial prints the records that could be read."));
-        return 1;
-    }
+    if (list.LoadedInPart() && !args.partial)
+        return ReportError(QStringLiteral("list"), args.file, damaged,
+                           QStringLiteral("Nothing was printed; --partial prints the records that could be read."));
     QByteArray out;
     out.reserve(1 << 20);
     out += "{\"FileVersion\": " + QByteArray::number(list.FileVersion()) +
@@ -88,10 +79,9 @@ int Dump(const ListArgs& args) {
     Flush(out);
     std::fflush(stdout);
     if (list.LoadedInPart()) {
-        Err(damaged());
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file, damaged);
     }
-    return 0;
+    return kExitOk;
 }
 
 int Build(const ListArgs& args) {
@@ -100,15 +90,13 @@ int Build(const ListArgs& args) {
     qsizetype known = names.size() - 1;
     while (known >= 0 && names[known].compare(args.listName, Qt::CaseInsensitive) != 0)
         --known;
-    if (known < 0) {
-        Err(QStringLiteral("Unknown list \"%1\": use one of %2. Nothing was written.")
-                .arg(args.listName, names.join(QStringLiteral(", "))));
-        return 2;
-    }
+    if (known < 0)
+        return UsageError(QStringLiteral("list"), QStringLiteral("unknown list \"%1\": use one of %2")
+                                                      .arg(args.listName, names.join(QStringLiteral(", "))));
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
-        Err(QStringLiteral("Cannot read the records from standard input."));
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("cannot read the records from standard input"));
     }
     const QByteArray data = input.readAll();
     TzvTrackList list;
@@ -127,19 +115,17 @@ int Build(const ListArgs& args) {
             }
         });
     } catch (const ETrackJsonError& e) {
-        Err(QStringLiteral("Line %1: %2. Nothing was written.").arg(lineNo).arg(e.Message()));
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("Line %1: %2. Nothing was written.").arg(lineNo).arg(e.Message()));
     }
-    if (list.Count() == 0 && !args.allowEmpty) {
-        Err(QStringLiteral("No records on standard input: nothing was written to \"%1\". "
-                           "Use --allow-empty to write an empty list.")
-                .arg(args.file));
-        return 1;
-    }
+    if (list.Count() == 0 && !args.allowEmpty)
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("no records on standard input; nothing was written"),
+                           QStringLiteral("Use --allow-empty to write an empty list."));
     list.SetFileName(args.file);
     list.SaveToFile(); // errors reach main(), which reports them and exits with 1
     Err(QStringLiteral("Wrote %1 records to \"%2\".").arg(list.Count()).arg(args.file));
-    return 0;
+    return kExitOk;
 }
 
 } // namespace
@@ -148,11 +134,7 @@ int RunListCommand(const QStringList& args) {
     ListArgs parsed;
     const QString sub = args.value(0);
     const bool build = sub == QLatin1String("build");
-    if ((sub != QLatin1String("dump") && !build) || !ParseArgs(args.mid(1), build, parsed)) {
-        Err(QStringLiteral(
-            "Usage: ZevoTool list dump FILE [--partial]\n"
-            "       ZevoTool list build OUT.zvd [--list-name NAME] [--allow-empty] < records.jsonl"));
-        return 2;
-    }
+    if ((sub != QLatin1String("dump") && !build) || !ParseArgs(args.mid(1), build, parsed))
+        return UsageError(QStringLiteral("list"));
     return build ? Build(parsed) : Dump(parsed);
 }

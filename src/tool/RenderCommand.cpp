@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] "
-    "[--length SEC] [--float]";
+const QString kCommand = QStringLiteral("render");
 
 bool ParseNumber(const QString& text, double& value) {
     bool ok = false;
@@ -48,23 +46,17 @@ int RenderCommand(const QStringList& args) {
         } else if (!arg.startsWith(u'-') && options.input.isEmpty()) {
             options.input = arg;
         } else {
-            Err(QStringLiteral("render: bad argument \"%1\"").arg(arg));
-            Err(QString::fromLatin1(kUsage));
-            return 2;
+            return UsageError(kCommand, QStringLiteral("bad argument \"%1\"").arg(arg));
         }
     }
-    if (options.input.isEmpty() || options.output.isEmpty()) {
-        Err(QString::fromLatin1(kUsage));
-        return 2;
-    }
+    if (options.input.isEmpty() || options.output.isEmpty()) return UsageError(kCommand);
+    if (options.speedPercent < 10 || options.speedPercent > 1000)
+        return UsageError(kCommand, QStringLiteral("the speed must lie between 10 and 1000 percent"));
+    if (!CheckInputFile(kCommand, options.input)) return kExitFailure;
     if (IsSameFile(options.input, options.output)) {
-        Err(QStringLiteral("render: \"%1\" is the input file: choose another output file.")
-                .arg(options.output));
-        return 2;
-    }
-    if (options.speedPercent < 10 || options.speedPercent > 1000) {
-        Err(QStringLiteral("render: the speed must lie between 10 and 1000 percent"));
-        return 2;
+        ReportError(kCommand, options.output, QStringLiteral("the output is the input file"),
+                    QStringLiteral("Give another output file with -o."));
+        return kExitUsage;
     }
     try {
         const zv::audio::RenderResult result = zv::audio::RenderFile(options);
@@ -72,9 +64,8 @@ int RenderCommand(const QStringList& args) {
                 .arg(options.output)
                 .arg(double(result.frames) / result.rate, 0, 'f', 3)
                 .arg(result.rate));
-        return 0;
+        return kExitOk;
     } catch (const zv::audio::EAudioError& e) {
-        Err(QStringLiteral("render: %1: %2 (error %3)").arg(options.input, e.Message()).arg(e.Code()));
-        return 1;
+        return ReportError(kCommand, options.input, e.Message());
     }
 }

@@ -143,8 +143,9 @@ TEST_F(ListCommandTest, PartlyReadAndMissingFiles) {
 
     const ToolRun missing =
         Tool({QStringLiteral("list"), QStringLiteral("dump"), home_.Path() + QStringLiteral("/no.zvd")});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_TRUE(missing.err.contains("no such file")) << missing.err.toStdString();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("ZevoTool list: " + home_.Path().toUtf8() + "/no.zvd: file not found"))
+        << missing.err.toStdString();
     EXPECT_TRUE(missing.out.isEmpty());
 
     const ToolRun usage = Tool({QStringLiteral("list"), QStringLiteral("dump")});
@@ -175,12 +176,13 @@ TEST_F(ListCommandTest, BuildRefusesBadRecordsAndWritesNothing) {
     // then it is a 0-byte file.
     const ToolRun empty = Tool({QStringLiteral("list"), QStringLiteral("build"), out}, "\n");
     EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_TRUE(empty.err.contains("No records on standard input")) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains("no records on standard input; nothing was written")) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains("--allow-empty")) << empty.err.toStdString();
     EXPECT_EQ(ReadBytes(out), QByteArray("old"));
     const ToolRun unknown = Tool(
         {QStringLiteral("list"), QStringLiteral("build"), out, QStringLiteral("--list-name=Radi0")}, "{}\n");
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.err.contains("Unknown list \"Radi0\": use one of Database, Queue, Radio"))
+    EXPECT_TRUE(unknown.err.contains("unknown list \"Radi0\": use one of Database, Queue, Radio"))
         << unknown.err.toStdString();
     EXPECT_EQ(ReadBytes(out), QByteArray("old"));
     const ToolRun allowed =
