@@ -2,6 +2,9 @@
 
 #include "core/Errors_zv.h"
 #include "core/MessageBox_zv.h"
+#include "engine/CrossFader_zv.h"
+#include "engine/DSPItems_zv.h"
+#include "engine/FXItems_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/StreamEngines_zv.h"
 #include "library/PublicDM.h"
@@ -18,6 +21,12 @@ void WireLibraryAndTags() {
 void WireEngineAndPlayer() {
     RegisterStreamEngines();
     TzvPlayer::ConnectLibrary();
+}
+
+void CreateSoundObjects() {
+    TzvCrossFader::Instance();
+    TzvDSPItems::Instance();
+    TzvFXItems::Instance();
 }
 
 void SaveLibrary() {

@@ -11,5 +11,9 @@ void WireLibraryAndTags();
 /// through them) and connects the library's playback hooks to the player.
 void WireEngineAndPlayer();
 
+/// Creates the cross-fader, the DSP chain and the effects, which attach to every channel the
+/// engine creates (before the engine, so they see the first one).
+void CreateSoundObjects();
+
 /// Saves every modified list that has a file and the word lists; errors are shown, not thrown.
 void SaveLibrary();

@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
     // In this order: cross-fader, visualisation helper, intro scan, application maintainer,
     // library maintainer (each joins here as it comes), then the engine.
     hooks.CreateSingletons = {
+        [] { CreateSoundObjects(); },
         [] { TzvAppSettings::Instance(); },
         [] { TzvEngine::Instance(); },
     };

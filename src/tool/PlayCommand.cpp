@@ -190,6 +190,7 @@ int PlayCommand(const QStringList& args) {
     auto listener = std::make_unique<PlayListener>(clock, options.events);
     WireLibraryAndTags();
     WireEngineAndPlayer();
+    CreateSoundObjects();
     TzvAppSettings::Instance();
     PrepareLists(options.files);
     TzvEngine& engine = TzvEngine::Instance();

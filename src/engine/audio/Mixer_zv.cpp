@@ -102,7 +102,7 @@ void Mixer::Run() {
     auto failedClock = Clock::now();
 
     while (running_) {
-        const size_t buffer = size_t(uint64_t(environment_.bufferMs.load()) * rate / 1000);
+        const size_t buffer = size_t(uint64_t(DeviceBufferMs(environment_.bufferMs.load())) * rate / 1000);
         if (idle) {
             // Nothing to play: take queued attribute changes now and then, and sleep.
             epoch_.fetch_add(1);
@@ -131,7 +131,7 @@ void Mixer::Run() {
         }
 
         if (paced && !outputFailed_) {
-            // Keep the device's queue at the playback buffer less one block while something
+            // Keep the device's queue at the mix-ahead period less one block while something
             // sounds. Silence (nothing started yet, or a stall) is written just in time, so
             // that a channel starting is not queued behind it.
             const size_t queued = output_->QueuedFrames();

@@ -1,6 +1,7 @@
 #include "engine/audio/effects/ParamEq.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace zv::audio {
@@ -30,19 +31,38 @@ bool ParamEqEffect::GetParameters(void* parameters, size_t bytes) const noexcept
     return true;
 }
 
-void ParamEqEffect::Design(const FxParamEq& p) noexcept {
-    flat_ = p.gain == 0;
-    const double centre = std::min<double>(p.center, 0.45 * rate_);
+ParamEqEffect::Coefficients ParamEqEffect::Design(const FxParamEq& p, double rate) noexcept {
+    const double centre = std::min<double>(p.center, 0.45 * rate);
     const double a = std::pow(10.0, p.gain / 40.0);
-    const double w0 = 2 * std::numbers::pi * centre / rate_;
+    const double w0 = 2 * std::numbers::pi * centre / rate;
     const double octaves = p.bandwidth / 12.0;
     const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * octaves * w0 / std::sin(w0));
     const double a0 = 1 + alpha / a;
-    b0_ = (1 + alpha * a) / a0;
-    b1_ = -2 * std::cos(w0) / a0;
-    b2_ = (1 - alpha * a) / a0;
-    a1_ = b1_;
-    a2_ = (1 - alpha / a) / a0;
+    Coefficients c;
+    c.b0 = (1 + alpha * a) / a0;
+    c.b1 = -2 * std::cos(w0) / a0;
+    c.b2 = (1 - alpha * a) / a0;
+    c.a1 = c.b1;
+    c.a2 = (1 - alpha / a) / a0;
+    return c;
+}
+
+void ParamEqEffect::Design(const FxParamEq& p) noexcept {
+    flat_ = p.gain == 0;
+    const Coefficients c = Design(p, rate_);
+    b0_ = c.b0;
+    b1_ = c.b1;
+    b2_ = c.b2;
+    a1_ = c.a1;
+    a2_ = c.a2;
+}
+
+double ParamEqEffect::ResponseDb(const FxParamEq& p, double rate, double frequency) noexcept {
+    if (p.gain == 0) return 0;
+    const Coefficients c = Design(p, rate);
+    const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * frequency / rate);
+    const std::complex<double> h = (c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 + c.a1 * z + c.a2 * z * z);
+    return 20 * std::log10(std::abs(h));
 }
 
 void ParamEqEffect::Process(float* samples, size_t frames) noexcept {
