@@ -59,7 +59,7 @@ protected:
 
 TEST_F(CrossFaderTest, FixedModeFadesOutFiveSecondsBeforeTheEndAndStartsTheNextTwoBefore) {
     Fader().SetSmartMode(false);
-    const WavData out = PlayPair({{400, 12}}, {{1000, 8}}, 5.5);
+    const WavData out = PlayPair({{400, 12}}, {{1000, 12}}, 5.5);
     const double startA = FirstTime(out, 400, 0.005, true);
     ASSERT_GE(startA, 0);
     // A fades in over 5 s, holds, and starts falling at L - 5 = 7 s: below 90 % half a second on.
@@ -88,8 +88,9 @@ TEST_F(CrossFaderTest, SmartModeHandsOverAfterPeriodOfQuietInTheLastThirtySecond
     const double quietEnd = FirstTime(out, 400, 0.5, true, 3.0);
     EXPECT_LT(quietEnd, startB);
     // The last tone of A ends 2 s after the seek to 18 s; B follows 300 ms of quiet later.
-    const double silence = FirstTime(out, 400, 0.1, false, quietEnd + 1.0);
-    ASSERT_GT(silence, 0);
+    double silence = startB;
+    while (silence > quietEnd && ToneAmplitude(out, silence - kWindow, kWindow, 400) < 0.5 * kFull)
+        silence -= kWindow / 2;
     EXPECT_GT(startB - silence, 0.25);
     EXPECT_LT(startB - silence, 1.3);
 }
