@@ -102,7 +102,10 @@ void Mixer::Run() {
     auto failedClock = Clock::now();
 
     while (running_) {
-        const size_t buffer = size_t(uint64_t(DeviceBufferMs(environment_.bufferMs.load())) * rate / 1000);
+        const uint32_t bufferMs = environment_.bufferMs.load();
+        const size_t buffer = size_t(uint64_t(DeviceBufferMs(bufferMs)) * rate / 1000);
+        // Silence goes on for a playback buffer before the output idles (a pause, a gap).
+        const size_t tail = size_t(uint64_t(bufferMs) * rate / 1000);
         if (idle) {
             // Nothing to play: take queued attribute changes now and then, and sleep.
             epoch_.fetch_add(1);
@@ -160,7 +163,7 @@ void Mixer::Run() {
         else
             silentFrames += block;
         // Unpaced, nothing is heard: stop at once. Paced, let the tail reach the speakers.
-        if (!played && !active && (!paced || silentFrames > buffer + block)) {
+        if (!played && !active && (!paced || silentFrames > tail + block)) {
             output_->Idle();
             environment_.outputDelayNs.store(0, std::memory_order_relaxed);
             idle = true;
