@@ -128,8 +128,9 @@ int Cpu(const QString& a, const QString& b, double seconds, const QString& devic
     StopPair(channels);
     TzvSingletons::FreeAll();
     Free();
-    std::printf("playing two channels with the whole chain on \"%s\": %.2f %% of one core (%.3f s CPU in %.1f s)\n",
-                qPrintable(device), used / wall * 100, used, wall);
+    std::printf(
+        "playing two channels with the whole chain on \"%s\": %.2f %% of one core (%.3f s CPU in %.1f s)\n",
+        qPrintable(device), used / wall * 100, used, wall);
     return 0;
 }
 

@@ -58,7 +58,8 @@ void TzvCrossFader::Arm(int slot) {
     const qint64 length = TzvPlayingTrack::Instance().LengthSeconds();
     // A track shorter than a fade time starts that fade at its beginning.
     const auto at = [&](int secondsBeforeEnd) {
-        return std::max<int64_t>(audio::ChannelSeconds2Bytes(s.channel, double(length - secondsBeforeEnd)), 0);
+        return std::max<int64_t>(audio::ChannelSeconds2Bytes(s.channel, double(length - secondsBeforeEnd)),
+                                 0);
     };
     s.fadeOutSync = audio::ChannelSetSync(s.channel, audio::kSyncPos | audio::kSyncOneTime, at(fadeOutTime_),
                                           &SyncCallback, ZM_FADEOUTPOINT);
@@ -145,7 +146,8 @@ void TzvCrossFader::WndProc(TzvMessage& msg) {
         TzvEngine* engine = TzvEngine::Existing();
         if (engine && engine->HasState(esMuted)) return;
         const int ms = active_ ? fadeInTime_ * 1000 : kShortFadeMs;
-        audio::ChannelSlideAttributes(audio::ChannelHandle(msg.wParam), -1, 100, -101, uint32_t(std::max(ms, 0)));
+        audio::ChannelSlideAttributes(audio::ChannelHandle(msg.wParam), -1, 100, -101,
+                                      uint32_t(std::max(ms, 0)));
         return;
     }
     case ZM_FADEOUTPOINT:

@@ -70,8 +70,7 @@ private:
         zv::audio::SyncHandle fadeOutSync = 0;
         zv::audio::SyncHandle nextSync = 0;
     };
-    template <class T>
-    void Set(T& field, T value) {
+    template <class T> void Set(T& field, T value) {
         if (field == value) return;
         field = value;
         Change();

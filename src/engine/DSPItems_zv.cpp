@@ -171,17 +171,24 @@ void TzvSmartVolume::SetActive(bool on) {
     Change();
 }
 
-#define ZV_SETTER(Name, member, Type)                                                                      \
-    void TzvSmartVolume::Set##Name(Type value) {                                                           \
-        if (member.exchange(value) != value) Change();                                                     \
-    }
-ZV_SETTER(TargetLevel, targetLevel_, int)
-ZV_SETTER(UsePrediction, usePrediction_, bool)
-ZV_SETTER(Attack, attack_, float)
-ZV_SETTER(PreDelay, preDelay_, int)
-ZV_SETTER(PreAmp, preAmp_, bool)
-ZV_SETTER(PreAmpLevel, preAmpLevel_, int)
-#undef ZV_SETTER
+void TzvSmartVolume::SetTargetLevel(int dB) {
+    Store(targetLevel_, dB);
+}
+void TzvSmartVolume::SetUsePrediction(bool on) {
+    Store(usePrediction_, on);
+}
+void TzvSmartVolume::SetAttack(float dB) {
+    Store(attack_, dB);
+}
+void TzvSmartVolume::SetPreDelay(int ms) {
+    Store(preDelay_, ms);
+}
+void TzvSmartVolume::SetPreAmp(bool on) {
+    Store(preAmp_, on);
+}
+void TzvSmartVolume::SetPreAmpLevel(int dB) {
+    Store(preAmpLevel_, dB);
+}
 
 void TzvSmartVolume::Attach(int slot, audio::ChannelHandle channel) {
     Slot& s = slots_[slot];
@@ -206,10 +213,10 @@ void TzvSmartVolume::Process(int slot, float* buffer, uint32_t length) noexcept 
     const double loudness = meter ? meter->Loudness(slot) : 0;
     const bool known = meter && meter->IsKnown(slot);
     const double target =
-        loudness == 0 ? kUnmeasuredTarget
-                      : std::pow(10.0, std::min(targetLevel_.load(std::memory_order_relaxed) - loudness,
-                                                kMaxBoostDb) /
-                                           20.0);
+        loudness == 0
+            ? kUnmeasuredTarget
+            : std::pow(10.0,
+                       std::min(targetLevel_.load(std::memory_order_relaxed) - loudness, kMaxBoostDb) / 20.0);
     const bool predict = usePrediction_.load(std::memory_order_relaxed);
     const size_t values = length / 4;
     if (known) {

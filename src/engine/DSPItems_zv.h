@@ -149,6 +149,10 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    /// Stores a setting (one atomic word the mixer reads) and runs Change when it differs.
+    template <class T> void Store(std::atomic<T>& setting, T value) {
+        if (setting.exchange(value) != value) Change();
+    }
     struct Slot {
         double gain = 0.5;
         int64_t counter = 0;
@@ -200,16 +204,14 @@ public:
     static TzvDSPItems* Existing();
 
     /// Registers a processor class once (a second registration does nothing).
-    template <class T>
-    T& Register() {
+    template <class T> T& Register() {
         if (T* present = FindProcessor<T>()) return *present;
         auto* processor = ZevoCreate<T>(this);
         Adopt(processor);
         return *processor;
     }
     /// The registered processor of class T, or nullptr.
-    template <class T>
-    T* FindProcessor() const {
+    template <class T> T* FindProcessor() const {
         for (const auto& p : processors_)
             if (auto* found = dynamic_cast<T*>(p.get())) return found;
         return nullptr;

@@ -73,7 +73,8 @@ void TzvCompressor::Set(double& field, double value) {
 }
 
 audio::FxCompressor TzvCompressor::Parameters() const {
-    return {float(gain_), float(attack_), float(release_), float(threshold_), float(ratio_), float(predelay_)};
+    return {float(gain_),      float(attack_), float(release_),
+            float(threshold_), float(ratio_),  float(predelay_)};
 }
 
 bool TzvCompressor::ApplyParameters(audio::FxHandle handle) {
@@ -133,7 +134,8 @@ TzvEqualizer::TzvEqualizer(TzvFXItems* owner) : TzvCustomFX(owner, 10) {
 void TzvEqualizer::Attach(int slot, audio::ChannelHandle channel) {
     if (!active_ || channel == 0) return;
     for (TzvEQBand& band : bands_)
-        if (band.Handles[slot] == 0) band.Handles[slot] = audio::ChannelSetFX(channel, EffectType(), Priority());
+        if (band.Handles[slot] == 0)
+            band.Handles[slot] = audio::ChannelSetFX(channel, EffectType(), Priority());
     ApplyBands(slot);
 }
 
@@ -229,7 +231,8 @@ std::array<double, TzvEqualizer::kBandCount> TzvEqualizer::LibraryGains(double r
     for (int round = 0; round < kRounds; ++round) {
         std::array<double, kBandCount> next = gains;
         for (int i = 0; i < kBandCount; ++i)
-            next[size_t(i)] = std::clamp(gains[size_t(i)] + kStep * (target[size_t(i)] - response(i)), -kLimit, kLimit);
+            next[size_t(i)] =
+                std::clamp(gains[size_t(i)] + kStep * (target[size_t(i)] - response(i)), -kLimit, kLimit);
         gains = next;
     }
     for (int i = 0; i < kBandCount; ++i)
@@ -240,7 +243,8 @@ std::array<double, TzvEqualizer::kBandCount> TzvEqualizer::LibraryGains(double r
 void TzvEqualizer::ApplyBands(int slot) {
     const audio::ChannelHandle channel = Owner()->SlotChannel(slot);
     audio::ChannelInfo info;
-    const double rate = channel != 0 && audio::ChannelGetInfo(channel, info) && info.freq > 0 ? info.freq : 44100;
+    const double rate =
+        channel != 0 && audio::ChannelGetInfo(channel, info) && info.freq > 0 ? info.freq : 44100;
     bool any = false;
     for (const TzvEQBand& band : bands_)
         any |= band.Handles[slot] != 0;

@@ -193,8 +193,7 @@ public:
     static TzvFXItems* Existing();
 
     /// The registered effect of class T, or nullptr.
-    template <class T>
-    T* FindEffect() const {
+    template <class T> T* FindEffect() const {
         for (const auto& e : effects_)
             if (auto* found = dynamic_cast<T*>(e.get())) return found;
         return nullptr;

@@ -224,5 +224,6 @@ bool TzvPlayer::SmartVolume() const {
 
 void TzvPlayer::SetSmartVolume(bool on) {
     TzvDSPItems* items = TzvDSPItems::Existing();
-    if (TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr) smart->SetActive(on);
+    if (TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr)
+        smart->SetActive(on);
 }

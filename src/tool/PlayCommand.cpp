@@ -153,8 +153,8 @@ private:
 };
 
 /// The lists of the public data module stay in memory for this run and the user's log is left
-/// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves a list. The lists
-/// keep their file names: renaming a list saves it to its old file first.
+/// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves
+/// a list. The lists keep their file names: renaming a list saves it to its old file first.
 void PrepareLists(const QStringList& files) {
     TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
     hooks.OpenLog = [] {}; // the user's application log is Zevo's: no rotation by this run

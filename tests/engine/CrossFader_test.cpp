@@ -48,7 +48,8 @@ protected:
 
     /// The first window start from which the tone's amplitude is above (or, falling, below)
     /// share of full; -1 when never.
-    static double FirstTime(const WavData& wav, double frequency, double share, bool rising, double from = 0) {
+    static double FirstTime(const WavData& wav, double frequency, double share, bool rising,
+                            double from = 0) {
         for (double t = from; t + kWindow < wav.Seconds(); t += kWindow / 2) {
             const double level = ToneAmplitude(wav, t, kWindow, frequency) / kFull;
             if (rising ? level > share : level < share) return t;
@@ -112,7 +113,8 @@ TEST_F(CrossFaderTest, OffTracksFollowEachOtherAndEveryStartFadesInOver150Ms) {
     }
     // Never both at once.
     for (double t = 0; t + kWindow < out.Seconds(); t += kWindow)
-        ASSERT_FALSE(ToneAmplitude(out, t, kWindow, 400) > 0.01 && ToneAmplitude(out, t, kWindow, 1000) > 0.01)
+        ASSERT_FALSE(ToneAmplitude(out, t, kWindow, 400) > 0.01 &&
+                     ToneAmplitude(out, t, kWindow, 1000) > 0.01)
             << "at " << t;
 }
 

@@ -20,7 +20,8 @@ protected:
     /// Runs ZevoTool render; returns the exit code, standard error in err.
     int Render(const QStringList& args, QString* err = nullptr) {
         QProcess process;
-        process.start(QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"), QStringList{QStringLiteral("render")} + args);
+        process.start(QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"),
+                      QStringList{QStringLiteral("render")} + args);
         EXPECT_TRUE(process.waitForFinished(30000));
         if (err) *err = QString::fromUtf8(process.readAllStandardError());
         return process.exitCode();
@@ -50,7 +51,9 @@ TEST_F(RenderCommandTest, ChainAndEqualizerAreHeardAndSettingsStayUnwritten) {
                   eq = File(QStringLiteral("eq.wav"));
     ASSERT_EQ(Render({in, QStringLiteral("-o"), plain}), 0);
     ASSERT_EQ(Render({in, QStringLiteral("-o"), chain, QStringLiteral("--chain")}), 0);
-    ASSERT_EQ(Render({in, QStringLiteral("-o"), eq, QStringLiteral("--eq"), QStringLiteral("0,0,0,0,0,-9,0,0,0,0")}), 0);
+    ASSERT_EQ(Render({in, QStringLiteral("-o"), eq, QStringLiteral("--eq"),
+                      QStringLiteral("0,0,0,0,0,-9,0,0,0,0")}),
+              0);
     EXPECT_NEAR(LevelDb(chain, 1000) - LevelDb(plain, 1000), -6, 0.5); // the stored pre-amp
     EXPECT_NEAR(LevelDb(eq, 1000) - LevelDb(plain, 1000), -9, 1.0);    // only the equalizer
     QFile file(SettingsFilePath());

@@ -117,7 +117,8 @@ TEST_F(SoundTest, PresetCurvesMatchTheirTable) {
         });
         for (int band = 0; band < TzvEqualizer::kBandCount; ++band) {
             const size_t at = ProbeIndex(TzvEqualizer::kCentres[size_t(band)]);
-            EXPECT_NEAR(SegmentDb(shaped, at) - SegmentDb(flat, at), row.Gains[size_t(band)] + row.PreAmp, 1.5)
+            EXPECT_NEAR(SegmentDb(shaped, at) - SegmentDb(flat, at), row.Gains[size_t(band)] + row.PreAmp,
+                        1.5)
                 << "band " << band;
         }
     }
@@ -139,7 +140,8 @@ TEST_F(SoundTest, CompressorTakesTheRatioOffWhatIsAboveTheThreshold) {
             Compressor().SetActive(true);
         });
         const double over = -6.02 - c.threshold;
-        const double change = Db(ToneAmplitude(squeezed, 0.3, 0.5, 1000) / ToneAmplitude(plain, 0.3, 0.5, 1000));
+        const double change =
+            Db(ToneAmplitude(squeezed, 0.3, 0.5, 1000) / ToneAmplitude(plain, 0.3, 0.5, 1000));
         EXPECT_NEAR(change, -over * (1 - 1 / c.ratio) + c.gain, 1.0);
     }
 }

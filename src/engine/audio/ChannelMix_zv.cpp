@@ -228,9 +228,9 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
             if (state_.compare_exchange_strong(playing, kStopped)) {
                 // Announced when its last sample is heard: after what the device holds and the
                 // part of this block before it.
-                const int64_t heard = MixEnvironment::NowNs() + environment_.CurrentOutputDelayNs() +
-                                      int64_t(got) * 1000000000 /
-                                          std::max<uint32_t>(environment_.outputRate.load(), 1);
+                const int64_t heard =
+                    MixEnvironment::NowNs() + environment_.CurrentOutputDelayNs() +
+                    int64_t(got) * 1000000000 / std::max<uint32_t>(environment_.outputRate.load(), 1);
                 FireSyncs(kSyncEnd, 0, 0, environment_.paced.load(std::memory_order_relaxed) ? heard : 0);
             }
         } else if (environment_.paced.load(std::memory_order_relaxed) && source_->Info().lengthFrames < 0) {

@@ -200,8 +200,8 @@ private:
     std::atomic<bool> mixBusy_{false};
     Chain chain_;
     std::vector<SyncSlot> syncs_;
-    RateConverter converter_;     // variable ratio: speed changes
-    FixedResampler fixed_;        // the channel's own rate to the output's
+    RateConverter converter_; // variable ratio: speed changes
+    FixedResampler fixed_;    // the channel's own rate to the output's
     bool converterEngaged_ = false;
     bool inputEnded_ = false;
     int64_t playFrame_ = 0;

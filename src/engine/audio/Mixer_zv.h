@@ -3,8 +3,8 @@
 // pan and rate conversion), applies the global volume and writes to the output, keeping only
 // a short period (kMixAheadMs, or the playback buffer when that is shorter) mixed ahead of the
 // speakers. The rest of the playback buffer stays decoded but unmixed in each channel's ring,
-// so a pause, a volume change, a seek or an effect change is heard within that period. When nothing has played for a buffer
-// length it lets the output idle and sleeps until a channel starts.
+// so a pause, a volume change, a seek or an effect change is heard within that period. When nothing has
+// played for a buffer length it lets the output idle and sleeps until a channel starts.
 //
 // Thread: Start/Stop/Attach/Detach/Wake on control threads; the loop on its own thread. The
 // loop never waits on a lock, never allocates and never touches Qt; it waits only for the
@@ -29,7 +29,9 @@ public:
     /// Audio mixed ahead of the speakers at most, in ms: the delay before a change is heard.
     static constexpr uint32_t kMixAheadMs = 50;
     /// The device buffer for a playback buffer of bufferMs.
-    static uint32_t DeviceBufferMs(uint32_t bufferMs) noexcept { return bufferMs < kMixAheadMs ? bufferMs : kMixAheadMs; }
+    static uint32_t DeviceBufferMs(uint32_t bufferMs) noexcept {
+        return bufferMs < kMixAheadMs ? bufferMs : kMixAheadMs;
+    }
 
     /// Takes an opened output; environment is shared with the channels.
     Mixer(std::unique_ptr<Output> output, MixEnvironment& environment);
