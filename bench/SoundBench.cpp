@@ -10,6 +10,9 @@
 //                                      a volume change to the first changed sample heard: the
 //                                      time until the mixer takes the change plus what the
 //                                      output still holds before it
+//   sound_bench gaps RAW               dropouts in a recording (parec --format=float32le,
+//                                      stereo) of a tone that played without a pause: runs of
+//                                      2 ms or more of silence between its first and last sound
 // bench/sound.sh runs them all.
 
 #include "core/Registry_zv.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -181,6 +185,43 @@ int Response(const QString& file, const QString& device, uint32_t bufferMs) {
     return 0;
 }
 
+int Gaps(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const QByteArray data = file.readAll();
+    const auto* samples = reinterpret_cast<const float*>(data.constData());
+    const size_t frames = size_t(data.size()) / 8;
+    const auto loud = [&](size_t i) {
+        return std::abs(samples[2 * i]) > 0.01f || std::abs(samples[2 * i + 1]) > 0.01f;
+    };
+    size_t first = 0, last = frames;
+    while (first < frames && !loud(first))
+        ++first;
+    while (last > first && !loud(last - 1))
+        --last;
+    const size_t minimum = 44100 * 2 / 1000;
+    size_t gaps = 0, silent = 0, run = 0;
+    for (size_t i = first; i < last; ++i) {
+        const bool quiet = std::abs(samples[2 * i]) < 1e-4f && std::abs(samples[2 * i + 1]) < 1e-4f;
+        // A sine crosses zero once per half period: only longer runs are gaps.
+        if (quiet) {
+            ++run;
+            continue;
+        }
+        if (run >= minimum) {
+            ++gaps;
+            silent += run;
+        }
+        run = 0;
+    }
+    std::printf("recording of %.1f s of sound: %zu gaps, %.1f ms of dropouts\n", double(last - first) / 44100,
+                gaps, double(silent) / 44.1);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,7 +234,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == QLatin1String("response"))
         return Response(args[1], args.size() > 2 ? args[2] : QStringLiteral("Null output"),
                         args.size() > 3 ? args[3].toUInt() : 500);
+    if (args.size() == 2 && args[0] == QLatin1String("gaps")) return Gaps(args[1]);
     std::fprintf(stderr, "usage: sound_bench mix FILE1 FILE2 | cpu FILE1 FILE2 [SECONDS] [DEVICE] | "
-                         "response FILE [DEVICE] [BUFFER_MS]\n");
+                         "response FILE [DEVICE] [BUFFER_MS] | gaps RAW\n");
     return 2;
 }

@@ -3,8 +3,9 @@
 # (44.1 kHz and 48 kHz files on a 44.1 kHz output), the call-to-sound latency, and ZevoTool
 # render against the ffmpeg program (CPU time, alternating runs, median of ROUNDS pairs).
 # Usage: bench/sound.sh BUILD_DIR [WORK_DIR]   (BUILD_DIR configured with -DZEVO_BUILD_BENCH=ON)
-# With PULSE_SERVER set to a private server that has a null sink "zvnull", the latency is also
-# measured there.
+# With PULSE_SERVER set to a private server with a null sink (PLATFORM.md says how to run one),
+# the latency is also measured there, and a minute of tone played by ZevoTool is recorded from
+# the sink's monitor and searched for dropouts. The settings used are Zevo's defaults.
 set -euo pipefail
 build="$(cd "${1:?build folder}" && pwd)"
 work="${2:-/tmp/zevo-sound-bench}"
@@ -32,8 +33,20 @@ fi
 "$bench" cpu short48.wav short48.wav 20
 "$bench" response short.wav "Null output" 500
 if [ -n "${PULSE_SERVER:-}" ]; then
-  sink=$("$build/src/tool/ZevoTool" devices | grep -m1 'PulseAudio.*zvnull' || true)
-  [ -n "$sink" ] && "$bench" response short.wav "$sink" 500
+  sink=$("$tool" devices | grep -m1 '^PulseAudio: ' || true)
+  if [ -n "$sink" ]; then
+    "$bench" response short.wav "$sink" 500
+    # Dropouts: a minute of tone played by ZevoTool, recorded from the sink's monitor.
+    [ -f tone.wav ] || ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=60" -ac 2 tone.wav
+    monitor=$(pactl list short sources | awk '/monitor/ { print $2; exit }')
+    parec --device="$monitor" --format=float32le --channels=2 --rate=44100 > tone.raw &
+    rec=$!
+    sleep 0.5
+    "$tool" play tone.wav --device "$sink" >/dev/null
+    sleep 0.5
+    kill "$rec"; wait "$rec" 2>/dev/null || true
+    "$bench" gaps tone.raw
+  fi
 fi
 
 # CPU seconds (user + system) of one command.

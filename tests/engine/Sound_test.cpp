@@ -259,6 +259,33 @@ TEST(EqualizerSettings, PresetsApplyInOneUpdateAndBandChangesTurnCustom) {
     SetSettingsSaving(true);
 }
 
+TEST(CompressorSettings, ParametersGoInOrderAndARefusedSetIsShownAsAWarning) {
+    TestHome home;
+    CapturedBoxes boxes;
+    SetSettingsSaving(false);
+    TzvCompressor& compressor = *TzvFXItems::Instance().FindEffect<TzvCompressor>();
+    const audio::FxCompressor p = compressor.Parameters(); // the defaults
+    EXPECT_EQ((std::vector<float>{p.gain, p.attack, p.release, p.threshold, p.ratio, p.predelay}),
+              (std::vector<float>{2.0f, 0.01f, 50.0f, -10.0f, 10.0f, 0.0f}));
+
+    const QString tone = home.Path() + QStringLiteral("/tone.wav");
+    WriteToneWav(tone, {{1000, 0.5}});
+    const audio::ChannelHandle channel = audio::StreamCreateFile(tone, audio::kStreamDecode);
+    ASSERT_NE(channel, 0u);
+    TzvFXItems::Instance().AttachChannel(0, channel);
+    compressor.SetActive(true);
+    ASSERT_NE(compressor.Handle(0), 0u);
+    compressor.SetRatio(500); // beyond what the library takes
+    EXPECT_TRUE(WaitFor([&] { return !boxes.Texts().isEmpty(); }, 2000));
+    EXPECT_TRUE(
+        boxes.Texts().value(0).contains(QLatin1String("Library error: An illegal parameter was specified")))
+        << boxes.Texts().join(u'|').toStdString();
+    TzvFXItems::Instance().FreeChannel(0);
+    audio::ChannelFree(channel);
+    TzvSingletons::FreeAll();
+    SetSettingsSaving(true);
+}
+
 class LevelMeterTest : public ::testing::Test, protected EngineFixture {};
 
 TEST_F(LevelMeterTest, StoresTheLoudnessAfter90PercentOfAPlayOnly) {

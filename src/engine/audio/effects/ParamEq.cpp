@@ -69,21 +69,26 @@ void ParamEqEffect::Process(float* samples, size_t frames) noexcept {
     FxParamEq fresh;
     if (mailbox_.Take(fresh)) Design(fresh);
     if (flat_) return;
-    for (int c = 0; c < 2; ++c) {
-        double z1 = z1_[c], z2 = z2_[c];
-        float* s = samples + c;
-        for (size_t i = 0; i < frames; ++i, s += 2) {
-            // Transposed direct form II.
-            const double x = *s;
-            const double y = b0_ * x + z1;
-            z1 = b1_ * x - a1_ * y + z2;
-            z2 = b2_ * x - a2_ * y;
-            *s = float(y);
-        }
-        // Denormals would slow the mixer down once the signal goes silent.
-        z1_[c] = std::abs(z1) < 1e-20 ? 0 : z1;
-        z2_[c] = std::abs(z2) < 1e-20 ? 0 : z2;
+    // Both sides in one pass: two independent filters keep the processor busy.
+    double l1 = z1_[0], l2 = z2_[0], r1 = z1_[1], r2 = z2_[1];
+    const double b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+    for (size_t i = 0; i < frames; ++i) {
+        // Transposed direct form II.
+        const double xl = samples[2 * i], xr = samples[2 * i + 1];
+        const double yl = b0 * xl + l1, yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        samples[2 * i] = float(yl);
+        samples[2 * i + 1] = float(yr);
     }
+    // Denormals would slow the mixer down once the signal goes silent.
+    const auto flush = [](double v) { return std::abs(v) < 1e-20 ? 0.0 : v; };
+    z1_[0] = flush(l1);
+    z2_[0] = flush(l2);
+    z1_[1] = flush(r1);
+    z2_[1] = flush(r2);
 }
 
 void ParamEqEffect::Reset() noexcept {
