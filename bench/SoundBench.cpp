@@ -214,6 +214,9 @@ int Gaps(const QString& path) {
         if (run >= minimum) {
             ++gaps;
             silent += run;
+            if (qEnvironmentVariableIsSet("ZEVO_BENCH_VERBOSE"))
+                std::printf("  gap of %.1f ms at %.3f s\n", double(run) / 44.1,
+                            double(i - run - first) / 44100);
         }
         run = 0;
     }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zv::audio {
 
@@ -91,11 +96,24 @@ bool Mixer::MixBlock(float* mix, size_t frames, bool& active) noexcept {
     return played;
 }
 
+void Mixer::RaisePriority() noexcept {
+    // With only a short period mixed ahead, a mixer that waits behind busy threads is heard as
+    // a dropout. Ask for a low real-time priority (granted to privileged users and through
+    // the system's real-time limits), else for a higher nice value; without either it runs as
+    // it is. The loop never spins for long, so it cannot starve the rest of the system.
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kNiceValue);
+}
+
 void Mixer::Run() {
     const uint32_t rate = output_->Rate();
     const size_t block = std::max<size_t>(rate / 100, 64); // 10 ms
     std::vector<float> mix(block * 2);
     const bool paced = output_->Paced();
+    // Unpaced, the loop runs flat out: it must not crowd out the rest at a raised priority.
+    if (paced) RaisePriority();
     size_t silentFrames = 0;
     bool idle = true;
     using Clock = std::chrono::steady_clock;

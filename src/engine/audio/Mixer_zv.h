@@ -58,6 +58,9 @@ public:
     uint64_t Blocks() const noexcept { return blocks_.load(); }
 
 private:
+    static constexpr int kRealtimePriority = 5;
+    static constexpr int kNiceValue = -11;
+    static void RaisePriority() noexcept;
     void Run();
     /// Mixes every channel; active tells whether any channel is still playing or stalled.
     bool MixBlock(float* mix, size_t frames, bool& active) noexcept;
