@@ -10,6 +10,7 @@
 #include "engine/Engine_zv.h"
 #include "engine/FXItems_zv.h"
 #include "engine/Player_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
 
@@ -17,13 +18,21 @@
 
 namespace {
 
+namespace audio = zv::audio;
+
 constexpr double kWindow = 0.02;
 constexpr double kFull = 0.5; // the fixtures' amplitude
 
 class CrossFaderTest : public ::testing::Test, protected EngineFixture {
 protected:
-    CrossFaderTest() { SetSettingsSaving(false); }
-    ~CrossFaderTest() override { SetSettingsSaving(true); }
+    CrossFaderTest() {
+        SetSettingsSaving(false);
+        audio::SetConfig(audio::kConfigGVolStream, 100); // the layer keeps it for the process
+    }
+    ~CrossFaderTest() override {
+        SetSettingsSaving(true);
+        audio::SetConfig(audio::kConfigGVolStream, 100);
+    }
 
     TzvCrossFader& Fader() { return TzvCrossFader::Instance(); }
 

@@ -39,6 +39,8 @@ protected:
         SetSettingsSaving(false); // every run starts from the defaults
     }
     ~SoundTest() override {
+        // The layer keeps its options for the whole process: leave them as they were.
+        audio::SetConfig(audio::kConfigGVolStream, 100);
         audio::SetConfig(audio::kConfigWavPaced, 1);
         SetSettingsSaving(true);
     }
