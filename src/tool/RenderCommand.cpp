@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] "
-    "[--length SEC] [--float] [--chain] [--eq PRESET|g1,...,g10]";
+const QString kCommand = QStringLiteral("render");
 
 bool ParseNumber(const QString& text, double& value) {
     bool ok = false;
@@ -58,7 +56,7 @@ QString ParseEq(const QString& text, EqChoice& choice) {
     QStringList names;
     for (const TzvEQPreset& preset : TzvEqualizer::Presets())
         names << QStringLiteral("\"%1\"").arg(QLatin1String(preset.Name));
-    return QStringLiteral("render: --eq takes a preset (%1, or its number) or ten gains from -15 to 15 dB "
+    return QStringLiteral("--eq takes a preset (%1, or its number) or ten gains from -15 to 15 dB "
                           "separated by commas, not \"%2\"")
         .arg(names.join(QStringLiteral(", ")), text);
 }
@@ -115,26 +113,17 @@ int RenderCommand(const QStringList& args) {
         } else if (arg == QLatin1String("--eq") && hasValue) {
             eq.emplace();
             const QString error = ParseEq(args[++i], *eq);
-            if (!error.isEmpty()) {
-                Err(error);
-                return 2;
-            }
+            if (!error.isEmpty()) return UsageError(kCommand, error);
         } else if (!arg.startsWith(u'-') && options.input.isEmpty()) {
             options.input = arg;
         } else {
-            Err(QStringLiteral("render: bad argument \"%1\"").arg(arg));
-            Err(QString::fromLatin1(kUsage));
-            return 2;
+            return UsageError(kCommand, QStringLiteral("bad argument \"%1\"").arg(arg));
         }
     }
-    if (options.input.isEmpty() || options.output.isEmpty()) {
-        Err(QString::fromLatin1(kUsage));
-        return 2;
-    }
-    if (options.speedPercent < 10 || options.speedPercent > 1000) {
-        Err(QStringLiteral("render: the speed must lie between 10 and 1000 percent"));
-        return 2;
-    }
+    if (options.input.isEmpty() || options.output.isEmpty()) return UsageError(kCommand);
+    if (options.speedPercent < 10 || options.speedPercent > 1000)
+        return UsageError(kCommand, QStringLiteral("the speed must lie between 10 and 1000 percent"));
+    if (!CheckInputFile(kCommand, options.input)) return kExitFailure;
     if (chain || eq) {
         PrepareChain(chain, eq);
         options.attach = [](zv::audio::ChannelHandle channel) {
@@ -156,9 +145,8 @@ int RenderCommand(const QStringList& args) {
                 .arg(options.output)
                 .arg(double(result.frames) / result.rate, 0, 'f', 3)
                 .arg(result.rate));
-        return 0;
+        return kExitOk;
     } catch (const zv::audio::EAudioError& e) {
-        Err(QStringLiteral("render: %1: %2 (error %3)").arg(options.input, e.Message()).arg(e.Code()));
-        return 1;
+        return ReportError(kCommand, options.input, e.Message());
     }
 }
