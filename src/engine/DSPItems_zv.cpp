@@ -307,7 +307,7 @@ TzvDSPItems::TzvDSPItems() {
 
 TzvDSPItems::~TzvDSPItems() {
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (channels_[slot] != 0) FreeChannel(slot);
+        if (SlotChannel(slot) != 0) FreeChannel(slot);
     live_.store(nullptr);
     for (auto& entry : table_)
         entry.store(nullptr);
@@ -327,23 +327,18 @@ void TzvDSPItems::Adopt(TzvCustomDSP* processor) {
     if (index < table_.size()) table_[index].store(processor, std::memory_order_release);
 }
 
-void TzvDSPItems::AttachChannel(int slot, audio::ChannelHandle channel) {
-    if (slot < 0 || slot >= kSlotCount) return;
-    current_ = slot;
-    channels_[slot] = channel;
+void TzvDSPItems::AttachItems(int slot, audio::ChannelHandle channel) {
     for (const auto& processor : processors_) {
         processor->Attach(slot, channel);
         processor->Change();
     }
 }
 
-void TzvDSPItems::FreeChannel(int slot) {
-    if (slot < 0 || slot >= kSlotCount) return;
+void TzvDSPItems::FreeItems(int slot) {
     for (const auto& processor : processors_)
-        processor->Detach(slot, channels_[slot]);
+        processor->Detach(slot, SlotChannel(slot));
     for (const auto& processor : processors_)
         processor->Forget(slot);
-    channels_[slot] = 0;
 }
 
 void TzvDSPItems::Callback(audio::DspHandle handle, audio::ChannelHandle, float* buffer, uint32_t length,
@@ -361,7 +356,22 @@ void TzvDSPItems::Callback(audio::DspHandle handle, audio::ChannelHandle, float*
     }
 }
 
-void TzvDSPItems::WndProc(TzvMessage& msg) {
+// ---- TzvChannelItems.
+
+void TzvChannelItems::AttachChannel(int slot, audio::ChannelHandle channel) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    current_ = slot;
+    channels_[slot] = channel;
+    AttachItems(slot, channel);
+}
+
+void TzvChannelItems::FreeChannel(int slot) {
+    if (slot < 0 || slot >= kSlotCount) return;
+    FreeItems(slot);
+    channels_[slot] = 0;
+}
+
+void TzvChannelItems::WndProc(TzvMessage& msg) {
     if (msg.Msg == ZM_CHANNELCREATED) {
         AttachChannel(int(msg.lParam), audio::ChannelHandle(msg.wParam));
         return;

@@ -25,6 +25,29 @@ class TzvDSPItems;
 /// The channel slots of the engine's channel pair.
 inline constexpr int kSlotCount = 2;
 
+/// What the containers of the chain share: the channel of each slot of the engine's channel
+/// pair and the current slot. ZM_CHANNELCREATED makes the slot current and runs AttachChannel;
+/// ZM_CHANNELFREED of the slot's channel runs FreeChannel.
+class TzvChannelItems : public TZevoObject {
+    Q_OBJECT
+public:
+    /// Remembers channel for slot, makes it current and attaches the items (AttachItems).
+    void AttachChannel(int slot, zv::audio::ChannelHandle channel);
+    /// Frees the slot's items (FreeItems) and forgets its channel.
+    void FreeChannel(int slot);
+    int CurrentSlot() const { return current_; }
+    zv::audio::ChannelHandle SlotChannel(int slot) const { return channels_[slot]; }
+
+protected:
+    virtual void AttachItems(int slot, zv::audio::ChannelHandle channel) = 0;
+    virtual void FreeItems(int slot) = 0;
+    void WndProc(TzvMessage& msg) override;
+
+private:
+    int current_ = 0;
+    std::array<zv::audio::ChannelHandle, kSlotCount> channels_{};
+};
+
 /// Base of the processors. Attach installs the layer's processing callback with the
 /// processor's priority and the slot as user value.
 class TzvCustomDSP : public TZevoObject {
@@ -194,7 +217,7 @@ private:
 /// Owns the processors (registered at start-up: level meter, smart volume, pre-amp) and
 /// attaches them to every channel the engine creates: ZM_CHANNELCREATED makes the slot
 /// current and attaches in order; ZM_CHANNELFREED detaches every processor, then forgets.
-class TzvDSPItems : public TZevoObject {
+class TzvDSPItems : public TzvChannelItems {
     Q_OBJECT
 public:
     TzvDSPItems();
@@ -218,20 +241,15 @@ public:
     }
     const std::vector<TzvObjectPtr<TzvCustomDSP>>& Processors() const { return processors_; }
 
-    /// Attaches every processor to channel in slot (what ZM_CHANNELCREATED does). Also used to
-    /// run the chain over a decoding channel.
-    void AttachChannel(int slot, zv::audio::ChannelHandle channel);
-    /// Detaches every processor, then forgets the slot (what ZM_CHANNELFREED does).
-    void FreeChannel(int slot);
-    int CurrentSlot() const { return current_; }
-    zv::audio::ChannelHandle SlotChannel(int slot) const { return channels_[slot]; }
-
     /// The layer's callback: runs the processor whose handle for the slot (user) is handle.
     static void Callback(zv::audio::DspHandle handle, zv::audio::ChannelHandle channel, float* buffer,
                          uint32_t length, uintptr_t user);
 
 protected:
-    void WndProc(TzvMessage& msg) override;
+    /// Attaches every processor in order, each followed by its Change.
+    void AttachItems(int slot, zv::audio::ChannelHandle channel) override;
+    /// Detaches every processor, then forgets the slot.
+    void FreeItems(int slot) override;
 
 private:
     void Adopt(TzvCustomDSP* processor);
@@ -240,7 +258,5 @@ private:
     // What the mixer thread walks: fixed, filled before any channel exists.
     static constexpr int kMaxProcessors = 8;
     std::array<std::atomic<TzvCustomDSP*>, kMaxProcessors> table_{};
-    int current_ = 0;
-    std::array<zv::audio::ChannelHandle, kSlotCount> channels_{};
     inline static std::atomic<TzvDSPItems*> live_{nullptr}; // for the callback
 };

@@ -276,9 +276,9 @@ TzvFXItems::TzvFXItems() {
 
 TzvFXItems::~TzvFXItems() {
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (channels_[slot] != 0)
+        if (SlotChannel(slot) != 0)
             for (const auto& effect : effects_)
-                effect->Detach(slot, channels_[slot]);
+                effect->Detach(slot, SlotChannel(slot));
 }
 
 TzvFXItems& TzvFXItems::Instance() {
@@ -289,33 +289,14 @@ TzvFXItems* TzvFXItems::Existing() {
     return TzvSingleton<TzvFXItems>::Existing();
 }
 
-void TzvFXItems::AttachChannel(int slot, audio::ChannelHandle channel) {
-    if (slot < 0 || slot >= kSlotCount) return;
-    current_ = slot;
-    channels_[slot] = channel;
+void TzvFXItems::AttachItems(int slot, audio::ChannelHandle channel) {
     for (const auto& effect : effects_) {
         effect->Attach(slot, channel);
         effect->Change();
     }
 }
 
-void TzvFXItems::FreeChannel(int slot) {
-    if (slot < 0 || slot >= kSlotCount) return;
+void TzvFXItems::FreeItems(int slot) {
     for (const auto& effect : effects_)
         effect->Forget(slot);
-    channels_[slot] = 0;
-}
-
-void TzvFXItems::WndProc(TzvMessage& msg) {
-    if (msg.Msg == ZM_CHANNELCREATED) {
-        AttachChannel(int(msg.lParam), audio::ChannelHandle(msg.wParam));
-        return;
-    }
-    if (msg.Msg == ZM_CHANNELFREED) {
-        const auto slot = int(msg.lParam);
-        if (slot >= 0 && slot < kSlotCount && channels_[slot] == audio::ChannelHandle(msg.wParam))
-            FreeChannel(slot);
-        return;
-    }
-    TZevoObject::WndProc(msg);
 }

@@ -184,7 +184,7 @@ private:
 /// Owns the effects (registered at start-up: compressor, equalizer) and attaches them to each
 /// new channel: ZM_CHANNELCREATED makes the slot current and runs Attach then Change for each;
 /// ZM_CHANNELFREED forgets the slot's effects, which go with the channel.
-class TzvFXItems : public TZevoObject {
+class TzvFXItems : public TzvChannelItems {
     Q_OBJECT
 public:
     TzvFXItems();
@@ -198,18 +198,13 @@ public:
             if (auto* found = dynamic_cast<T*>(e.get())) return found;
         return nullptr;
     }
-    /// Attaches every effect to channel in slot (what ZM_CHANNELCREATED does).
-    void AttachChannel(int slot, zv::audio::ChannelHandle channel);
-    /// Forgets the slot's effects (what ZM_CHANNELFREED does).
-    void FreeChannel(int slot);
-    int CurrentSlot() const { return current_; }
-    zv::audio::ChannelHandle SlotChannel(int slot) const { return channels_[slot]; }
 
 protected:
-    void WndProc(TzvMessage& msg) override;
+    /// Attaches every effect, each followed by its Change.
+    void AttachItems(int slot, zv::audio::ChannelHandle channel) override;
+    /// Forgets the slot's effects: they go with the channel.
+    void FreeItems(int slot) override;
 
 private:
     std::vector<TzvObjectPtr<TzvCustomFX>> effects_;
-    int current_ = 0;
-    std::array<zv::audio::ChannelHandle, kSlotCount> channels_{};
 };
