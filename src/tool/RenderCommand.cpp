@@ -7,6 +7,7 @@
 
 #include "core/Registry_zv.h"
 #include "core/Singletons_zv.h"
+#include "core/Util_zv.h"
 #include "engine/DSPItems_zv.h"
 #include "engine/FXItems_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
@@ -124,6 +125,11 @@ int RenderCommand(const QStringList& args) {
     if (options.speedPercent < 10 || options.speedPercent > 1000)
         return UsageError(kCommand, QStringLiteral("the speed must lie between 10 and 1000 percent"));
     if (!CheckInputFile(kCommand, options.input)) return kExitFailure;
+    if (IsSameFile(options.input, options.output)) {
+        ReportError(kCommand, options.output, QStringLiteral("the output is the input file"),
+                    QStringLiteral("Give another output file with -o."));
+        return kExitUsage;
+    }
     if (chain || eq) {
         PrepareChain(chain, eq);
         options.attach = [](zv::audio::ChannelHandle channel) {
