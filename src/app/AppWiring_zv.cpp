@@ -3,6 +3,9 @@
 #include "core/Errors_zv.h"
 #include "core/MessageBox_zv.h"
 #include "core/Secrets_zv.h"
+#include "engine/CrossFader_zv.h"
+#include "engine/DSPItems_zv.h"
+#include "engine/FXItems_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/StreamEngines_zv.h"
@@ -30,6 +33,12 @@ void WireProgram(TzvLibraryUse use) {
         hooks.Loading = [] { return false; };
     }
     TzvPublicDataModule::SetHooks(std::move(hooks));
+}
+
+void CreateSoundObjects() {
+    TzvCrossFader::Instance();
+    TzvDSPItems::Instance();
+    TzvFXItems::Instance();
 }
 
 void SaveLibrary() {

@@ -20,5 +20,9 @@ enum class TzvLibraryUse {
 /// and the playing track. Call once, before the public data module or the engine is created.
 void WireProgram(TzvLibraryUse use);
 
+/// Creates the cross-fader, the DSP chain and the effects, which attach to every channel the
+/// engine creates (before the engine, so they see the first one).
+void CreateSoundObjects();
+
 /// Saves every modified list that has a file and the word lists; errors are shown, not thrown.
 void SaveLibrary();

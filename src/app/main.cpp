@@ -43,6 +43,7 @@ int main(int argc, char* argv[]) {
     // (each joins here as it comes), library maintainer, then the engine. The data module made
     // above for the log has already asked the library maintainer to load the stored lists.
     hooks.CreateSingletons = {
+        [] { CreateSoundObjects(); },
         [] { TzvAppSettings::Instance(); },
         [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },

@@ -1,6 +1,7 @@
 #include "engine/Player_zv.h"
 
 #include "core/Singletons_zv.h"
+#include "engine/DSPItems_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "library/PublicDM.h"
@@ -201,4 +202,18 @@ void TzvPlayer::UpdateHistory() {
         }
     }
     goingBack_ = false;
+}
+
+// ---- Smart volume.
+
+bool TzvPlayer::SmartVolume() const {
+    TzvDSPItems* items = TzvDSPItems::Existing();
+    TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr;
+    return smart && smart->Active();
+}
+
+void TzvPlayer::SetSmartVolume(bool on) {
+    TzvDSPItems* items = TzvDSPItems::Existing();
+    if (TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr)
+        smart->SetActive(on);
 }

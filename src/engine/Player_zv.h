@@ -70,7 +70,9 @@ public:
     bool BackWards() const;
     void SetBackWards(bool on);
     /// The smart-volume processor's Active; false while it does not exist.
-    bool SmartVolume() const { return false; }
+    bool SmartVolume() const;
+    /// Switches smart volume on or off (nothing while the processor does not exist).
+    void SetSmartVolume(bool on);
     /// The engine state word, zero-extended.
     quint32 EngineState() const;
     /// Left level in the low 16 bits, right in the high 16 bits.

@@ -6,6 +6,7 @@
 // cannot be played is reported and the rest still play (the exit code is 1 then). It ends when
 // the last track ends, or on Ctrl+C.
 
+#include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "core/Dispatcher_zv.h"
@@ -248,6 +249,7 @@ int PlayCommand(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     auto listener = std::make_unique<PlayListener>(clock, options.events);
+    CreateSoundObjects(); // the cross-fader and the chain attach to the engine's channels
     TzvAppSettings::Instance();
     TzvEngine& engine = TzvEngine::Instance();
     TzvPlayer& player = TzvPlayer::Instance();

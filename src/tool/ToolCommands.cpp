@@ -25,7 +25,7 @@ static const TzvToolCommand kCommands[] = {
      PlayCommand},
     {"render",
      "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] "
-     "[--float]",
+     "[--float] [--chain] [--eq PRESET|g1,...,g10]",
      RenderCommand},
     {"scan", "ZevoTool scan FOLDER [--list OUT.zvd]", ScanCommand},
     {"tags",

@@ -150,6 +150,21 @@ std::vector<int> DistinctTones(const std::vector<int>& sequence, int tolerance) 
     return tones;
 }
 
+double ToneAmplitude(const WavData& wav, double start, double length, double frequency) {
+    if (wav.rate == 0 || frequency <= 0) return 0;
+    const double periods = std::max(1.0, std::floor(length * frequency));
+    const auto first = int64_t(start * wav.rate);
+    const auto count = int64_t(periods / frequency * wav.rate);
+    if (first < 0 || first + count > int64_t(wav.samples.size()) || count <= 0) return 0;
+    double re = 0, im = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double phase = 2 * M_PI * frequency * double(i) / wav.rate;
+        re += wav.samples[size_t(first + i)] * std::cos(phase);
+        im += wav.samples[size_t(first + i)] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / double(count);
+}
+
 bool SameTones(const std::vector<int>& actual, const std::vector<int>& expected) {
     constexpr int tolerance = 25;
     if (actual.size() != expected.size()) return false;

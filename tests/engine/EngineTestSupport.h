@@ -37,6 +37,9 @@ WavData ReadWav(const QString& path);
 
 /// Root mean square of samples [start, start + count) (seconds).
 double Rms(const WavData& wav, double start, double length);
+/// Amplitude of the sine of frequency Hz in the window (correlation with sine and cosine over
+/// whole periods), in the file's units.
+double ToneAmplitude(const WavData& wav, double start, double length, double frequency);
 /// Frequency estimated from zero crossings in the window; 0 for silence.
 double Frequency(const WavData& wav, double start, double length);
 /// The dominant tone of each window of windowSeconds over the file, rounded to 10 Hz; 0 where

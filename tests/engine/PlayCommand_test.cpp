@@ -51,8 +51,19 @@ protected:
         return run;
     }
 
-    /// Writes settings the user might have: a doubled speed, so reading them shows in the sound.
+    /// Switches the cross-fader, smart volume and pre-amp off in the user's settings, so the
+    /// files play at their own level from their first sample.
+    void WritePlainSound() {
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("CrossFader/Active"), QStringLiteral("False"));
+        settings.setValue(QStringLiteral("SmartVolume/Active"), QStringLiteral("False"));
+        settings.setValue(QStringLiteral("PreAmp/Level"), 0);
+    }
+
+    /// Writes settings the user might have: a doubled speed, so reading them shows in the sound,
+    /// and no cross-fading, smart volume or pre-amp.
     QByteArray WriteUserSettings() {
+        WritePlainSound();
         {
             QSettings settings(SettingsFilePath(), QSettings::IniFormat);
             settings.setValue(QStringLiteral("Engine/Speed"), 200);
@@ -141,6 +152,7 @@ TEST_F(PlayCommandTest, PlaysTheFilesInTurnWithTheUsersSettingsAndWritesNothing)
 }
 
 TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
+    WritePlainSound();
     WriteToneWav(File(QStringLiteral("steps.wav")), {{400, 1.0}, {800, 1.0}, {1600, 1.0}});
     const ToolRun run = Run({File(QStringLiteral("steps.wav")), QStringLiteral("--wav"),
                              File(QStringLiteral("out.wav")), QStringLiteral("--reverse"),
@@ -158,7 +170,7 @@ TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
     for (float s : out.samples)
         peak = std::max(peak, double(std::abs(s)));
     EXPECT_NEAR(peak, 0.25, 0.03);
-    EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
+    EXPECT_FALSE(Read(SettingsFilePath()).contains("Engine"));
 }
 
 TEST_F(PlayCommandTest, ErrorsNameTheFileAndTheCause) {
@@ -206,7 +218,7 @@ TEST_F(PlayCommandTest, ErrorsNameTheFileAndTheCause) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message.toStdString();
         EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
+    EXPECT_FALSE(Read(SettingsFilePath()).contains("Engine"));
 }
 
 // A play list plays its entries (a name that goes up and down again is the same file, so it is

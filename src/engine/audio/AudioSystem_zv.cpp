@@ -100,7 +100,10 @@ void AudioSystem::Init(int device, uint32_t freq) {
     if (freq < 8000 || freq > 384000) throw EAudioError(kErrorFrequency);
     OutputSettings settings;
     settings.rate = freq;
-    settings.bufferMs = GetConfig(kConfigBuffer);
+    // The device holds only what is mixed ahead; the rest of the playback buffer stays decoded
+    // in the channels' rings (see Mixer).
+    const uint32_t bufferMs = GetConfig(kConfigBuffer);
+    settings.bufferMs = Mixer::DeviceBufferMs(bufferMs);
     settings.wavPaced = GetConfig(kConfigWavPaced) != 0;
     settings.wavFile = WavFile();
 
@@ -153,7 +156,7 @@ void AudioSystem::Init(int device, uint32_t freq) {
     environment_.outputRate = output->Rate();
     environment_.paced = output->Paced();
     environment_.outputDelayNs = 0;
-    environment_.bufferMs = settings.bufferMs;
+    environment_.bufferMs = bufferMs;
     mixer_ = std::make_shared<Mixer>(std::move(output), environment_);
     mixer_->SetGlobalVolume(float(config_[kConfigGVolStream]) / 100.0f);
     mixer_->Start();

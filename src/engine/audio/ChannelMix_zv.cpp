@@ -67,7 +67,7 @@ void Channel::PublishAttributes() noexcept {
     sliding_.store(volume_.left > 0 || pan_.left > 0 || freq_.left > 0, std::memory_order_relaxed);
 }
 
-void Channel::FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId) noexcept {
+void Channel::FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId, int64_t dueNs) noexcept {
     for (SyncSlot& slot : syncs_) {
         if (slot.dead || (slot.type & 0xFFFF) != type) continue;
         if (slot.type & kSyncOneTime) slot.dead = true;
@@ -76,7 +76,7 @@ void Channel::FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId) noexcept
         else if (IsDecode())
             environment_.syncs->Fire(SyncEvent{slot.handle, handle_, data, metaId});
         else
-            environment_.syncs->Post(SyncEvent{slot.handle, handle_, data, metaId});
+            environment_.syncs->Post(SyncEvent{slot.handle, handle_, data, metaId, dueNs});
     }
 }
 
@@ -150,12 +150,16 @@ size_t Channel::Produce(float* out, size_t frames) noexcept {
     const double outputRate = environment_.outputRate.load(std::memory_order_relaxed);
     size_t got = 0;
     const bool sameRate = freq_.left == 0 && freq_.value == info_.rate && outputRate == info_.rate;
+    const bool ownRate = freq_.left == 0 && freq_.value == info_.rate;
     if (sameRate && !converterEngaged_) {
         while (got < frames) {
             const size_t n = Pull(out + 2 * got, frames - got);
             if (n == 0) break;
             got += n;
         }
+    } else if (ownRate && !converterEngaged_ && fixed_.Converts(info_.rate, uint32_t(outputRate))) {
+        // Only the device's rate differs: the cheaper fixed-ratio converter does it.
+        got = fixed_.Read(out, frames);
     } else {
         // Once engaged the converter stays in use until the next seek, so that its buffered
         // input is not lost.
@@ -221,7 +225,14 @@ bool Channel::Mix(float* mix, size_t frames) noexcept {
         converter_.Reset();
         uint32_t playing = kPlaying;
         if (inputEnded_) {
-            if (state_.compare_exchange_strong(playing, kStopped)) FireSyncs(kSyncEnd, 0);
+            if (state_.compare_exchange_strong(playing, kStopped)) {
+                // Announced when its last sample is heard: after what the device holds and the
+                // part of this block before it.
+                const int64_t heard =
+                    MixEnvironment::NowNs() + environment_.CurrentOutputDelayNs() +
+                    int64_t(got) * 1000000000 / std::max<uint32_t>(environment_.outputRate.load(), 1);
+                FireSyncs(kSyncEnd, 0, 0, environment_.paced.load(std::memory_order_relaxed) ? heard : 0);
+            }
         } else if (environment_.paced.load(std::memory_order_relaxed) && source_->Info().lengthFrames < 0) {
             // Only live streams stall. A file whose decoder has not caught up yet (right after
             // a start or a seek) plays on: the gap is silence and the channel stays active.

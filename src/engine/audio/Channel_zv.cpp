@@ -95,6 +95,8 @@ void Channel::PrepareForPlayback() {
     work_.assign(kMaxMixFrames * 2, 0.0f);
     pullBuf_.assign(kPullFrames * 2, 0.0f);
     converter_.Open(&Channel::PullForConverter, this);
+    if (const uint32_t outputRate = environment_.outputRate.load(); outputRate != info_.rate)
+        fixed_.Open(info_.rate, outputRate, &Channel::PullForConverter, this);
     writtenFrame_ = playFrame_;
     feederStop_ = false;
     feeder_ = std::thread([this] { FeederLoop(); });
@@ -206,6 +208,7 @@ void Channel::SetPosition(int64_t frame) {
         ring_.DiscardAll();
         metaTail_.store(metaHead_.load());
         converter_.Reset();
+        fixed_.Reset();
         converterEngaged_ = false;
         reset();
         writtenFrame_ = play;

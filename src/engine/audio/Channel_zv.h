@@ -10,6 +10,7 @@
 
 #include "engine/audio/AudioDefs_zv.h"
 #include "engine/audio/Chain_zv.h"
+#include "engine/audio/FixedResampler_zv.h"
 #include "engine/audio/RateConverter_zv.h"
 #include "engine/audio/SampleRing_zv.h"
 #include "engine/audio/Source_zv.h"
@@ -159,7 +160,7 @@ private:
     // Shared by the mixer and decoding reads.
     size_t Pull(float* out, size_t frames) noexcept;
     void Processed(float* frames, size_t count) noexcept;
-    void FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId = 0) noexcept;
+    void FireSyncs(uint32_t type, uintptr_t data, uint32_t metaId = 0, int64_t dueNs = 0) noexcept;
     static long PullForConverter(void* context, float** data);
     size_t Produce(float* out, size_t frames) noexcept;
     void DrainCommands() noexcept;
@@ -199,7 +200,8 @@ private:
     std::atomic<bool> mixBusy_{false};
     Chain chain_;
     std::vector<SyncSlot> syncs_;
-    RateConverter converter_;
+    RateConverter converter_; // variable ratio: speed changes
+    FixedResampler fixed_;    // the channel's own rate to the output's
     bool converterEngaged_ = false;
     bool inputEnded_ = false;
     int64_t playFrame_ = 0;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zv::audio {
 
@@ -91,18 +96,34 @@ bool Mixer::MixBlock(float* mix, size_t frames, bool& active) noexcept {
     return played;
 }
 
+void Mixer::RaisePriority() noexcept {
+    // With only a short period mixed ahead, a mixer that waits behind busy threads is heard as
+    // a dropout. Ask for a low real-time priority (granted to privileged users and through
+    // the system's real-time limits), else for a higher nice value; without either it runs as
+    // it is. The loop never spins for long, so it cannot starve the rest of the system.
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kNiceValue);
+}
+
 void Mixer::Run() {
     const uint32_t rate = output_->Rate();
     const size_t block = std::max<size_t>(rate / 100, 64); // 10 ms
     std::vector<float> mix(block * 2);
     const bool paced = output_->Paced();
+    // Unpaced, the loop runs flat out: it must not crowd out the rest at a raised priority.
+    if (paced) RaisePriority();
     size_t silentFrames = 0;
     bool idle = true;
     using Clock = std::chrono::steady_clock;
     auto failedClock = Clock::now();
 
     while (running_) {
-        const size_t buffer = size_t(uint64_t(environment_.bufferMs.load()) * rate / 1000);
+        const uint32_t bufferMs = environment_.bufferMs.load();
+        const size_t buffer = size_t(uint64_t(DeviceBufferMs(bufferMs)) * rate / 1000);
+        // Silence goes on for a playback buffer before the output idles (a pause, a gap).
+        const size_t tail = size_t(uint64_t(bufferMs) * rate / 1000);
         if (idle) {
             // Nothing to play: take queued attribute changes now and then, and sleep.
             epoch_.fetch_add(1);
@@ -131,7 +152,7 @@ void Mixer::Run() {
         }
 
         if (paced && !outputFailed_) {
-            // Keep the device's queue at the playback buffer less one block while something
+            // Keep the device's queue at the mix-ahead period less one block while something
             // sounds. Silence (nothing started yet, or a stall) is written just in time, so
             // that a channel starting is not queued behind it.
             const size_t queued = output_->QueuedFrames();
@@ -160,7 +181,7 @@ void Mixer::Run() {
         else
             silentFrames += block;
         // Unpaced, nothing is heard: stop at once. Paced, let the tail reach the speakers.
-        if (!played && !active && (!paced || silentFrames > buffer + block)) {
+        if (!played && !active && (!paced || silentFrames > tail + block)) {
             output_->Idle();
             environment_.outputDelayNs.store(0, std::memory_order_relaxed);
             idle = true;

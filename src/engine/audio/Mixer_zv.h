@@ -1,8 +1,10 @@
 #pragma once
 // The mixer thread: every block it mixes the playing channels (each with its chain, volume,
-// pan and rate conversion), applies the global volume and writes to the output, keeping at
-// most the playback buffer queued ahead of the speakers. When nothing has played for a buffer
-// length it lets the output idle and sleeps until a channel starts.
+// pan and rate conversion), applies the global volume and writes to the output, keeping only
+// a short period (kMixAheadMs, or the playback buffer when that is shorter) mixed ahead of the
+// speakers. The rest of the playback buffer stays decoded but unmixed in each channel's ring,
+// so a pause, a volume change, a seek or an effect change is heard within that period. When nothing has
+// played for a buffer length it lets the output idle and sleeps until a channel starts.
 //
 // Thread: Start/Stop/Attach/Detach/Wake on control threads; the loop on its own thread. The
 // loop never waits on a lock, never allocates and never touches Qt; it waits only for the
@@ -24,6 +26,12 @@ namespace zv::audio {
 class Mixer {
 public:
     static constexpr size_t kMaxChannels = 64;
+    /// Audio mixed ahead of the speakers at most, in ms: the delay before a change is heard.
+    static constexpr uint32_t kMixAheadMs = 50;
+    /// The device buffer for a playback buffer of bufferMs.
+    static uint32_t DeviceBufferMs(uint32_t bufferMs) noexcept {
+        return bufferMs < kMixAheadMs ? bufferMs : kMixAheadMs;
+    }
 
     /// Takes an opened output; environment is shared with the channels.
     Mixer(std::unique_ptr<Output> output, MixEnvironment& environment);
@@ -50,6 +58,9 @@ public:
     uint64_t Blocks() const noexcept { return blocks_.load(); }
 
 private:
+    static constexpr int kRealtimePriority = 5;
+    static constexpr int kNiceValue = -11;
+    static void RaisePriority() noexcept;
     void Run();
     /// Mixes every channel; active tells whether any channel is still playing or stalled.
     bool MixBlock(float* mix, size_t frames, bool& active) noexcept;

@@ -101,6 +101,15 @@ RenderResult RenderFile(const RenderOptions& options) {
         Check(bytes >= 0 && ChannelSetPosition(channel.get(), bytes));
     }
 
+    if (options.attach) options.attach(channel.get());
+    struct Detach {
+        const RenderOptions& options;
+        ChannelHandle channel;
+        ~Detach() {
+            if (options.detach) options.detach(channel);
+        }
+    } detach{options, channel.get()};
+
     Feed feed;
     feed.channel = channel.get();
     if (options.lengthSeconds >= 0) feed.budget = int64_t(std::llround(options.lengthSeconds * info.freq));

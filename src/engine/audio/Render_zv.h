@@ -7,8 +7,11 @@
 //
 // Thread: any; blocks until done.
 
+#include "engine/audio/AudioDefs_zv.h"
+
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace zv::audio {
 
@@ -21,6 +24,9 @@ struct RenderOptions {
     double startSeconds = -1;  // position in the file to start at; < 0 = the start (the end reversed)
     double lengthSeconds = -1; // seconds of the file to render; < 0 = to the end
     bool floatSamples = false; // 32-bit float instead of 16-bit
+    /// Called with the decoding channel before the first read (to add DSPs and effects to its
+    /// chain) and before it is freed.
+    std::function<void(ChannelHandle)> attach, detach;
 };
 
 struct RenderResult {

@@ -1,5 +1,8 @@
 #include "engine/audio/SyncDispatcher_zv.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace zv::audio {
 
 namespace {
@@ -97,6 +100,16 @@ void SyncDispatcher::Deliver(const SyncEvent& event) {
     }
 }
 
+void SyncDispatcher::WaitUntil(int64_t dueNs) {
+    using namespace std::chrono;
+    // In short steps, so that stopping never waits for long.
+    for (;;) {
+        const int64_t now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+        if (dueNs <= now || stop_) return;
+        std::this_thread::sleep_for(nanoseconds(std::min<int64_t>(dueNs - now, 5000000)));
+    }
+}
+
 void SyncDispatcher::Run() {
     uint32_t seen = 0;
     while (true) {
@@ -104,6 +117,7 @@ void SyncDispatcher::Run() {
             const uint64_t tail = tail_.load(std::memory_order_relaxed);
             const SyncEvent event = queue_[tail & (kQueueSize - 1)];
             tail_.store(tail + 1, std::memory_order_release);
+            WaitUntil(event.dueNs);
             Deliver(event);
         }
         if (stop_) return;

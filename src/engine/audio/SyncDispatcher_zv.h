@@ -2,7 +2,8 @@
 // Calls the sync callbacks. The mixer queues what happened (lock-free, never waiting) and the
 // dispatcher's own thread calls the callbacks; decoding channels call Fire on their reading
 // thread instead. Once Remove returns, a sync's callback is not running on the dispatcher's
-// thread and will not be called again.
+// thread and will not be called again. An event may carry the time it is heard: the
+// dispatcher holds it back until then (the end of a channel is announced when it is heard).
 //
 // Thread-safe; Post only from the mixer thread (single producer).
 
@@ -24,6 +25,7 @@ struct SyncEvent {
     ChannelHandle channel = 0;
     uintptr_t data = 0;
     uint32_t metaId = 0; // kSyncMeta: the text kept by KeepMeta
+    int64_t dueNs = 0;   // steady-clock time before which the callback is not called (0: at once)
 };
 
 class SyncDispatcher {
@@ -55,6 +57,7 @@ private:
         uintptr_t user;
     };
     void Run();
+    void WaitUntil(int64_t dueNs);
     void Deliver(const SyncEvent& event);
 
     std::mutex mutex_;

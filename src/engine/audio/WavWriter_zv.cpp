@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -88,6 +91,23 @@ void WavWriter::WriteHeader() noexcept {
     std::fwrite(header, 1, size_t(p - header), file_);
 }
 
+void WavWriter::ToInt16(const float* in, int16_t* out, size_t count) noexcept {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight samples at a time: clamp, scale, round to nearest (as lrint) and pack. A call to
+    // lrint per sample cost as much as the rest of the writer.
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), low), high), scale);
+        const __m128 b = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), low), high), scale);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = int16_t(std::lrint(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
+}
+
 bool WavWriter::Write(const float* frames, size_t count) noexcept {
     if (!file_) return false;
     const size_t bytesPerFrame = sample_ == Sample::Float32 ? 8 : 4;
@@ -97,11 +117,7 @@ bool WavWriter::Write(const float* frames, size_t count) noexcept {
     } else {
         for (size_t done = 0; done < count;) {
             const size_t n = std::min(kChunkFrames, count - done);
-            const float* in = frames + 2 * done;
-            for (size_t i = 0; i < 2 * n; ++i) {
-                const float v = std::clamp(in[i], -1.0f, 1.0f) * 32767.0f;
-                pcm_[i] = int16_t(std::lrint(v));
-            }
+            ToInt16(frames + 2 * done, pcm_.data(), 2 * n);
             if (std::fwrite(pcm_.data(), bytesPerFrame, n, file_) != n) return false;
             done += n;
         }

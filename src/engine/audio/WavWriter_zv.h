@@ -36,6 +36,8 @@ public:
     uint64_t FramesWritten() const noexcept { return frames_; }
 
 private:
+    /// count float samples to 16-bit, clamped to full scale and rounded to nearest.
+    static void ToInt16(const float* in, int16_t* out, size_t count) noexcept;
     void Start(std::FILE* file, uint32_t rate, Sample sample) noexcept;
     void WriteHeader() noexcept;
 

@@ -57,6 +57,7 @@ TEST_F(MixerTest, StreamAtAnotherRateIsConvertedToTheOutputRate) {
     EXPECT_EQ(wav.rate, 44100u);
     EXPECT_NEAR(double(wav.Frames()) / 44100, 1.0, 0.015);
     EXPECT_NEAR(MeasureFrequency(wav, 4410, 40000), 1000, 1);
+    EXPECT_NEAR(Rms(wav, 4410, 40000), 0.5 / std::sqrt(2.0), 0.005);
 }
 
 TEST_F(MixerTest, VolumeSlideHasTheExpectedEnvelope) {

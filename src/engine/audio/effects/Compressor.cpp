@@ -12,6 +12,7 @@ constexpr double kMaxPredelayMs = 4;
 CompressorEffect::CompressorEffect(uint32_t rate) : rate_(rate) {
     delay_.assign((size_t(kMaxPredelayMs * rate / 1000) + 2) * 2, 0.0f);
     Apply(parameters_);
+    gain_ = makeUp_;
     mailbox_.Store(parameters_);
 }
 
@@ -50,36 +51,50 @@ void CompressorEffect::Apply(const FxCompressor& p) noexcept {
     }
 }
 
+double CompressorEffect::GainFor(double envelope) const noexcept {
+    if (envelope <= 1e-6) return makeUp_;
+    const double over = 20 * std::log10(envelope) - threshold_;
+    return over > 0 ? makeUp_ * std::pow(10.0, -over * slope_ / 20) : makeUp_;
+}
+
 void CompressorEffect::Process(float* samples, size_t frames) noexcept {
     FxCompressor fresh;
     if (mailbox_.Take(fresh)) Apply(fresh);
     double envelope = envelope_;
-    for (size_t i = 0; i < frames; ++i) {
-        float* frame = samples + 2 * i;
-        const double peak = std::max(std::abs(frame[0]), std::abs(frame[1]));
-        envelope = peak > envelope ? attack_ * envelope + (1 - attack_) * peak
-                                   : release_ * envelope + (1 - release_) * peak;
-        double gain = makeUp_;
-        if (envelope > 1e-6) {
-            const double over = 20 * std::log10(envelope) - threshold_;
-            if (over > 0) gain *= std::pow(10.0, -over * slope_ / 20);
+    // The envelope follows every frame; the gain (a logarithm and a power) is worked out once
+    // per kGainStep frames and ramped in between, which keeps the cost of the effect low.
+    for (size_t done = 0; done < frames;) {
+        const size_t count = std::min(kGainStep, frames - done);
+        float* block = samples + 2 * done;
+        for (size_t i = 0; i < count; ++i) {
+            const double peak = std::max(std::abs(block[2 * i]), std::abs(block[2 * i + 1]));
+            envelope = peak > envelope ? attack_ * envelope + (1 - attack_) * peak
+                                       : release_ * envelope + (1 - release_) * peak;
         }
-        float left = frame[0], right = frame[1];
-        if (delayFrames_ > 0) {
-            // The delay line returns the frame from delayFrames_ ago and keeps this one.
-            float* slot = delay_.data() + 2 * delayPos_;
-            std::swap(left, slot[0]);
-            std::swap(right, slot[1]);
-            delayPos_ = (delayPos_ + 1) % delayFrames_;
+        const double target = GainFor(envelope);
+        const double step = (target - gain_) / double(count);
+        for (size_t i = 0; i < count; ++i) {
+            gain_ += step;
+            float left = block[2 * i], right = block[2 * i + 1];
+            if (delayFrames_ > 0) {
+                // The delay line returns the frame from delayFrames_ ago and keeps this one.
+                float* slot = delay_.data() + 2 * delayPos_;
+                std::swap(left, slot[0]);
+                std::swap(right, slot[1]);
+                delayPos_ = (delayPos_ + 1) % delayFrames_;
+            }
+            block[2 * i] = float(left * gain_);
+            block[2 * i + 1] = float(right * gain_);
         }
-        frame[0] = float(left * gain);
-        frame[1] = float(right * gain);
+        gain_ = target;
+        done += count;
     }
     envelope_ = envelope < 1e-12 ? 0 : envelope;
 }
 
 void CompressorEffect::Reset() noexcept {
     envelope_ = 0;
+    gain_ = makeUp_;
     std::fill(delay_.begin(), delay_.end(), 0.0f);
     delayPos_ = 0;
 }

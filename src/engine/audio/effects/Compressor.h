@@ -25,6 +25,9 @@ public:
 
 private:
     void Apply(const FxCompressor& p) noexcept;
+    double GainFor(double envelope) const noexcept;
+
+    static constexpr size_t kGainStep = 16; // frames per gain computation (0.36 ms at 44.1 kHz)
 
     double rate_;
     FxCompressor parameters_;
@@ -32,6 +35,7 @@ private:
     // Mixer side.
     double attack_ = 0, release_ = 0, threshold_ = 0, slope_ = 0, makeUp_ = 1;
     double envelope_ = 0;
+    double gain_ = 1;          // the gain reached at the end of the last block
     std::vector<float> delay_; // ring of stereo frames, sized for the longest pre-delay
     size_t delayFrames_ = 0;
     size_t delayPos_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/audio/effects/ParamEq.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace zv::audio {
@@ -30,40 +31,64 @@ bool ParamEqEffect::GetParameters(void* parameters, size_t bytes) const noexcept
     return true;
 }
 
-void ParamEqEffect::Design(const FxParamEq& p) noexcept {
-    flat_ = p.gain == 0;
-    const double centre = std::min<double>(p.center, 0.45 * rate_);
+ParamEqEffect::Coefficients ParamEqEffect::Design(const FxParamEq& p, double rate) noexcept {
+    const double centre = std::min<double>(p.center, 0.45 * rate);
     const double a = std::pow(10.0, p.gain / 40.0);
-    const double w0 = 2 * std::numbers::pi * centre / rate_;
+    const double w0 = 2 * std::numbers::pi * centre / rate;
     const double octaves = p.bandwidth / 12.0;
     const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * octaves * w0 / std::sin(w0));
     const double a0 = 1 + alpha / a;
-    b0_ = (1 + alpha * a) / a0;
-    b1_ = -2 * std::cos(w0) / a0;
-    b2_ = (1 - alpha * a) / a0;
-    a1_ = b1_;
-    a2_ = (1 - alpha / a) / a0;
+    Coefficients c;
+    c.b0 = (1 + alpha * a) / a0;
+    c.b1 = -2 * std::cos(w0) / a0;
+    c.b2 = (1 - alpha * a) / a0;
+    c.a1 = c.b1;
+    c.a2 = (1 - alpha / a) / a0;
+    return c;
+}
+
+void ParamEqEffect::Design(const FxParamEq& p) noexcept {
+    flat_ = p.gain == 0;
+    const Coefficients c = Design(p, rate_);
+    b0_ = c.b0;
+    b1_ = c.b1;
+    b2_ = c.b2;
+    a1_ = c.a1;
+    a2_ = c.a2;
+}
+
+double ParamEqEffect::ResponseDb(const FxParamEq& p, double rate, double frequency) noexcept {
+    if (p.gain == 0) return 0;
+    const Coefficients c = Design(p, rate);
+    const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * frequency / rate);
+    const std::complex<double> h = (c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 + c.a1 * z + c.a2 * z * z);
+    return 20 * std::log10(std::abs(h));
 }
 
 void ParamEqEffect::Process(float* samples, size_t frames) noexcept {
     FxParamEq fresh;
     if (mailbox_.Take(fresh)) Design(fresh);
     if (flat_) return;
-    for (int c = 0; c < 2; ++c) {
-        double z1 = z1_[c], z2 = z2_[c];
-        float* s = samples + c;
-        for (size_t i = 0; i < frames; ++i, s += 2) {
-            // Transposed direct form II.
-            const double x = *s;
-            const double y = b0_ * x + z1;
-            z1 = b1_ * x - a1_ * y + z2;
-            z2 = b2_ * x - a2_ * y;
-            *s = float(y);
-        }
-        // Denormals would slow the mixer down once the signal goes silent.
-        z1_[c] = std::abs(z1) < 1e-20 ? 0 : z1;
-        z2_[c] = std::abs(z2) < 1e-20 ? 0 : z2;
+    // Both sides in one pass: two independent filters keep the processor busy.
+    double l1 = z1_[0], l2 = z2_[0], r1 = z1_[1], r2 = z2_[1];
+    const double b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+    for (size_t i = 0; i < frames; ++i) {
+        // Transposed direct form II.
+        const double xl = samples[2 * i], xr = samples[2 * i + 1];
+        const double yl = b0 * xl + l1, yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        samples[2 * i] = float(yl);
+        samples[2 * i + 1] = float(yr);
     }
+    // Denormals would slow the mixer down once the signal goes silent.
+    const auto flush = [](double v) { return std::abs(v) < 1e-20 ? 0.0 : v; };
+    z1_[0] = flush(l1);
+    z2_[0] = flush(l2);
+    z1_[1] = flush(r1);
+    z2_[1] = flush(r2);
 }
 
 void ParamEqEffect::Reset() noexcept {

@@ -20,8 +20,14 @@ public:
 
     /// True when every value lies in its range.
     static bool Valid(const FxParamEq& p) noexcept;
+    /// What the band does to a sine of frequency Hz on a channel at rate Hz, in dB.
+    static double ResponseDb(const FxParamEq& p, double rate, double frequency) noexcept;
 
 private:
+    struct Coefficients {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+    static Coefficients Design(const FxParamEq& p, double rate) noexcept;
     void Design(const FxParamEq& p) noexcept;
 
     double rate_;
