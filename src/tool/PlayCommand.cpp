@@ -156,12 +156,7 @@ private:
 /// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves a list. The lists
 /// keep their file names: renaming a list saves it to its old file first.
 void PrepareLists(const QStringList& files) {
-    TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
-    hooks.OpenLog = [] {}; // the user's application log is Zevo's: no rotation by this run
-    hooks.StartLoading = [] {};
-    hooks.ListsLoaded = [] { return true; };
-    hooks.Loading = [] { return false; };
-    TzvPublicDataModule::SetHooks(std::move(hooks));
+    KeepListsInMemory();
     TzvPublicDataModule& module = TzvPublicDataModule::Instance();
     TzvTrackList* queue = module.ListByName(QStringLiteral("Queue"));
     for (const QString& file : files)

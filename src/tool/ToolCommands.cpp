@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <iterator>
 
+int CdCommand(const QStringList& args);      // CdCommand.cpp
 int DevicesCommand(const QStringList& args); // DevicesCommand.cpp
+int EncodeCommand(const QStringList& args);  // EncodeCommand.cpp
 int RunListCommand(const QStringList& args); // ListCommand.cpp
 int PlayCommand(const QStringList& args);    // PlayCommand.cpp
 int RenderCommand(const QStringList& args);  // RenderCommand.cpp
@@ -11,7 +13,9 @@ int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
+    {"cd", "ZevoTool cd info IMAGE.cue|DEVICE\nZevoTool cd drives", CdCommand},
     {"devices", "ZevoTool devices", DevicesCommand},
+    {"encode", "ZevoTool encode INPUT... [--track N] [--out DIR]", EncodeCommand},
     {"list", "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl", RunListCommand},
     {"play", "ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] [--volume N] [--events]", PlayCommand},
     {"render", "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] [--float]", RenderCommand},
