@@ -88,34 +88,37 @@ void TzvCDReader::ReadDisc() {
         const bool named = cddb.QueryAndRead(chooser_);
         const QString driveName = audio::CDGetDriveName(drive_).value_or(QString());
 
-        list_.BeginUpdate();
-        for (int i = 0; i < count; ++i) {
-            const int64_t length = audio::CDGetTrackLength(drive_, i);
-            QString candidate = length == -1 ? QStringLiteral("(data)") : QString();
-            if (named && i < cddb.TrackTitles.size()) candidate = cddb.TrackTitles[i];
-            QString artist = cddb.DiscArtist;
-            QString title = candidate;
-            if (const qsizetype slash = candidate.indexOf(u'/'); slash >= 0) {
-                artist = candidate.left(slash).trimmed();
-                title = candidate.mid(slash + 1).trimmed();
-            }
-            const QString number = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-            if (title.isEmpty()) title = QStringLiteral("Track") + number;
+        // One write bracket: the list announces its change once. The records hold the texts as
+        // the CDDB entry gives them (and the generic titles as they are): they are the disc's
+        // names, not tags typed by the user, so the word rules stay out of them.
+        list_.LoadWith([&] {
+            for (int i = 0; i < count; ++i) {
+                const int64_t length = audio::CDGetTrackLength(drive_, i);
+                QString candidate = length == -1 ? QStringLiteral("(data)") : QString();
+                if (named && i < cddb.TrackTitles.size()) candidate = cddb.TrackTitles[i];
+                QString artist = cddb.DiscArtist;
+                QString title = candidate;
+                if (const qsizetype slash = candidate.indexOf(u'/'); slash >= 0) {
+                    artist = candidate.left(slash).trimmed();
+                    title = candidate.mid(slash + 1).trimmed();
+                }
+                const QString number = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+                if (title.isEmpty()) title = QStringLiteral("Track") + number;
 
-            auto track = std::make_unique<TzvTrack>();
-            track->SetCDDrive(drive_);
-            track->SetTrackNo(number);
-            track->SetFileName(driveName + QStringLiteral("/Track") + number + QStringLiteral(".cda"));
-            track->SetAlbumArtist(cddb.DiscArtist);
-            track->SetAlbum(cddb.DiscTitle);
-            track->SetGenre(cddb.Category);
-            track->SetArtist(artist);
-            track->SetTitle(title);
-            if (length != -1) track->SetDuration(qint32(length / kBytesPerSecond));
-            track->SetState({tsTagNotSupported});
-            list_.Add(std::move(track));
-        }
-        list_.EndUpdate();
+                auto track = std::make_unique<TzvTrack>(&list_);
+                track->SetCDDrive(drive_);
+                track->SetTrackNo(number);
+                track->SetFileName(driveName + QStringLiteral("/Track") + number + QStringLiteral(".cda"));
+                track->SetAlbumArtist(cddb.DiscArtist);
+                track->SetAlbum(cddb.DiscTitle);
+                track->SetGenre(cddb.Category);
+                track->SetArtist(artist);
+                track->SetTitle(title);
+                if (length != -1) track->SetDuration(qint32(length / kBytesPerSecond));
+                track->SetState({tsTagNotSupported});
+                list_.Add(std::move(track));
+            }
+        });
     }
     if (wasRunning) timer_.start();
     SetRipEnabled(count > 0);

@@ -74,12 +74,13 @@ void TzvEncoder::Stop() {
 }
 
 void TzvEncoder::StopAndWait() {
-    if (!thread_) return;
-    thread_->RequestStop();
-    // The job's end runs parts on the main thread: keep them flowing while waiting.
-    while (!thread_->wait(10))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ThreadEnded();
+    TzvEncodeThread* thread = thread_;
+    if (!thread) return;
+    thread->RequestStop();
+    // The job's end runs parts on the main thread: keep them flowing while waiting. The
+    // thread's own end handler may run meanwhile.
+    while (thread_ == thread && !thread->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ThreadEnded(thread);
 }
 
 const TzvTrack* TzvEncoder::CurrentTrack() const {

@@ -195,7 +195,9 @@ TEST_F(CDReaderTest, TheDriveWatchReadsANewDiscOnceAndEmptiesTheListWhenItGoes) 
     reader.Start();
     ASSERT_TRUE(WaitFor([&] { return list_.Count() == 3; }, 5000));
     EXPECT_TRUE(reader.RipEnabled());
-    EXPECT_EQ(reader.StatusText(), QStringLiteral("Door closed & unlocked - CD found"));
+    EXPECT_TRUE(WaitFor([&] {
+        return reader.StatusText() == QStringLiteral("Door closed & unlocked - CD found");
+    })) << reader.StatusText().toStdString();
     WaitFor([] { return false; }, 600);
     EXPECT_EQ(server_.Requests().size(), 1) << "the same disc is read once";
 

@@ -3,6 +3,7 @@
 #include "engine/audio/cdio/Cdio.h"
 
 #include <QFileInfo>
+#include <cdio/logging.h>
 #include <cdio/mmc.h>
 
 namespace zv::audio {
