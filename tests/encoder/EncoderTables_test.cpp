@@ -1,8 +1,11 @@
 // The encoder's command line from its settings, and where finished files go.
 
+#include "TestSupport.h"
+#include "core/Singletons_zv.h"
 #include "encoder/EncodedFile_zv.h"
 #include "encoder/EncoderTables_zv.h"
 #include "library/Track_zv.h"
+#include "tags/TagSettings_zv.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,9 @@ TEST(EncoderTablesTest, TheCommandLineFollowsTheMode) {
 }
 
 TEST(EncoderTablesTest, FinishedFilesAreNamedFromTheirTags) {
+    TestHome home;
+    // The fields exactly as typed here.
+    TzvTagSettings::Instance().SetUseWordRules(false);
     struct Case {
         const char* name;
         const char* trackNo;
@@ -78,6 +84,7 @@ TEST(EncoderTablesTest, FinishedFilesAreNamedFromTheirTags) {
         EXPECT_EQ(EncodedFilePath(track, QStringLiteral("/out/")), QString::fromUtf8(c.expected)) << c.name;
         EXPECT_EQ(EncodedFilePath(track, QStringLiteral("/out")), QString::fromUtf8(c.expected)) << c.name;
     }
+    TzvSingletons::FreeAll();
 }
 
 } // namespace
