@@ -53,7 +53,8 @@ bool TzvEncoder::Encode(const TzvTrack& track) {
     thread_ = new TzvEncodeThread(
         track, {options_, EncoderProgram(), outputPath_, addToLibrary_, addToQueue_}, this);
     TzvEncodeThread* thread = thread_;
-    connect(thread_, &QThread::finished, this, [this, thread] { ThreadEnded(thread); }, Qt::QueuedConnection);
+    connect(
+        thread_, &QThread::finished, this, [this, thread] { ThreadEnded(thread); }, Qt::QueuedConnection);
     thread_->start(QThread::LowestPriority);
     return true;
 }
@@ -79,7 +80,8 @@ void TzvEncoder::StopAndWait() {
     thread->RequestStop();
     // The job's end runs parts on the main thread: keep them flowing while waiting. The
     // thread's own end handler may run meanwhile.
-    while (thread_ == thread && !thread->wait(10)) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (thread_ == thread && !thread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ThreadEnded(thread);
 }
 

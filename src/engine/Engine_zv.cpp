@@ -131,9 +131,12 @@ void TzvEngine::LoadTrack(const TzvTrack& track, int startSeconds, bool overlap)
         Stop();
         return;
     }
-    if (track.FileExt() == u".cda" && EncoderLink().EncodesDrive && EncoderLink().EncodesDrive(track.CDDrive())) {
-        ShowError(QStringLiteral("Unable to load file (%1)\r\n\r\nThe selected CD-device is currently in use by the encoder")
-                      .arg(track.GetShortFileName()));
+    if (track.FileExt() == u".cda" && EncoderLink().EncodesDrive &&
+        EncoderLink().EncodesDrive(track.CDDrive())) {
+        ShowError(
+            QStringLiteral(
+                "Unable to load file (%1)\r\n\r\nThe selected CD-device is currently in use by the encoder")
+                .arg(track.GetShortFileName()));
         return;
     }
     TzvStreamFormats::Instance().CheckSupported(track);

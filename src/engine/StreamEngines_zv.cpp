@@ -270,7 +270,8 @@ void TzvCDEngine::CreateChannel(const TzvTrack& track, TzvLoadPurpose purpose, b
         channel_ = MakeReverse(source, purpose, lastError_);
         return;
     }
-    const uint32_t flags = audio::kSampleFloat | (purpose == TzvLoadPurpose::Encoding ? audio::kStreamDecode : 0);
+    const uint32_t flags =
+        audio::kSampleFloat | (purpose == TzvLoadPurpose::Encoding ? audio::kStreamDecode : 0);
     channel_ = audio::CDStreamCreate(track.CDDrive(), trackNo - 1, flags);
     lastError_ = audio::ErrorGetCode();
 }
