@@ -5,6 +5,7 @@
 #include "core/Log_zv.h"
 #include "core/MessageBox_zv.h"
 #include "core/Singletons_zv.h"
+#include "core/SynchedThreads.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -90,7 +91,12 @@ bool TCDDBConnect::Request(const QString& command) {
         options.proxy = ProxyPort > 0 ? QStringLiteral("%1:%2").arg(ProxyServer.trimmed()).arg(ProxyPort)
                                       : ProxyServer.trimmed();
     try {
-        const zv::http::Response response = zv::http::Get(RequestUrl(command), options);
+        // The request runs on a worker thread while events keep being handled, so a slow or
+        // silent server never freezes the window.
+        zv::http::Response response;
+        const QString url = RequestUrl(command);
+        TSimpleThread* running = nullptr;
+        RunInWaitThread(running, false, [&] { response = zv::http::Get(url, options); });
         if (response.status < 200 || response.status > 299)
             throw zv::http::EHttpError(QStringLiteral("HTTP/1.1 %1").arg(response.status));
         const QString text = FromCodePage(response.body);

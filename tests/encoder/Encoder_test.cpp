@@ -126,6 +126,21 @@ TEST_F(EncoderTest, RippingATrackGivesAnMp3OfTheSameToneWithItsTagsAndName) {
     EXPECT_EQ(TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"))->Count(), 0);
 }
 
+TEST_F(EncoderTest, ConvertingAFileWithoutTagsUsesTheUnknownNames) {
+    const QString wav = File(QStringLiteral("tone.wav"));
+    WriteToneWav(wav, {{600, 1.5}});
+    auto track = TrackOf(wav);
+    track->SetTrackNo(QStringLiteral("0"));
+    ASSERT_TRUE(Encoder().Encode(*track));
+    ASSERT_TRUE(WaitIdle());
+    const QString target = File(QStringLiteral("out/Unknown Album/Unknown Artist - Unknown Title.mp3"));
+    ASSERT_EQ(FilesBelow(File(QStringLiteral("out"))), QStringList{target})
+        << boxes.Texts().join(u'\n').toStdString();
+    const WavData decoded = Decode(target);
+    EXPECT_NEAR(Frequency(decoded, 0.2, 1.0), 600, 10);
+    EXPECT_NEAR(double(decoded.samples.size()), 1.5 * 44100, 1152);
+}
+
 TEST_F(EncoderTest, StoppingAJobLeavesNoFileAndTheTrackAbortedUntilStartedAgain) {
     // A long track, so the job is still running when it is stopped.
     TzvTrackList& cd = ReadDisc({{440, 75 * 40, false}});
