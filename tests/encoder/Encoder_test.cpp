@@ -165,6 +165,16 @@ TEST_F(EncoderTest, StoppingAJobLeavesNoFileAndTheTrackAbortedUntilStartedAgain)
     EXPECT_EQ(FilesBelow(File(QStringLiteral("out"))).size(), 1);
 }
 
+TEST_F(EncoderTest, ACdTrackPlaysThroughTheEngine) {
+    TzvTrackList& cd = ReadDisc(StandardDisc());
+    MessageRecorder recorder;
+    TzvEngine::Instance().LoadTrack(*cd.Get(0));
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(ZM_CHANNELENDED) > 0; }, 10000));
+    const WavData out = FinishAndReadOutput();
+    EXPECT_TRUE(SameTones(DistinctTones(ToneSequence(out)), {440}));
+    EXPECT_NEAR(Rms(out, 0.5, 1.0), 0.5 / std::sqrt(2.0), 0.03);
+}
+
 TEST_F(EncoderTest, ACdTrackPlayingStopsBeforeItsDriveIsRipped) {
     TzvTrackList& cd = ReadDisc(StandardDisc());
     TzvEngine& engine = TzvEngine::Instance();
