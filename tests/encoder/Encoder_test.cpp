@@ -141,6 +141,46 @@ TEST_F(EncoderTest, ConvertingAFileWithoutTagsUsesTheUnknownNames) {
     EXPECT_NEAR(double(decoded.samples.size()), 1.5 * 44100, 1152);
 }
 
+TEST_F(EncoderTest, AFailedJobIsShownLoggedAndLeavesNoFiles) {
+    TzvTrackList& cd = ReadDisc(StandardDisc());
+    QFile blocker(File(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray path = qgetenv("PATH");
+    struct Case {
+        const char* name;
+        QByteArray path;    // PATH while the job runs
+        QString outputPath; // the encoder's output folder
+        QString box;        // how the error box starts
+    };
+    const Case cases[] = {
+        {"no encoder program", File(QStringLiteral("tmp")).toLocal8Bit(), File(QStringLiteral("out/")),
+         QStringLiteral(
+             "Unable to encode file (Track01.cda)\r\n\r\nThe encoder could not be initialized (lame: ")},
+        {"the output folder cannot be made", path, File(QStringLiteral("blocker/music/")),
+         QStringLiteral("Unable to create folder (") + File(QStringLiteral("blocker/music/Unknown Album"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedBoxes boxes;
+        MessageRecorder recorder;
+        qputenv("PATH", c.path);
+        Encoder().SetOutputPath(c.outputPath);
+        ASSERT_TRUE(Encoder().Encode(*cd.Get(0)));
+        ASSERT_TRUE(WaitIdle());
+        qputenv("PATH", path);
+        ASSERT_TRUE(WaitFor([&] { return recorder.Count(ZM_ENCODEDONE) == 1; }));
+        EXPECT_EQ(recorder.Count(ZM_ENCODEFAILED), 1);
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(c.box)) << boxes.Texts()[0].toStdString();
+        const QString firstLine = boxes.Texts()[0].section(u'\r', 0, 0);
+        EXPECT_TRUE(LogLines().join(u'\n').contains(QStringLiteral("Error! Encoding failed with error: ") +
+                                                    firstLine));
+        EXPECT_TRUE(FilesBelow(File(QStringLiteral("out"))).isEmpty());
+        EXPECT_TRUE(FilesBelow(File(QStringLiteral("tmp"))).isEmpty());
+    }
+}
+
 TEST_F(EncoderTest, StoppingAJobLeavesNoFileAndTheTrackAbortedUntilStartedAgain) {
     // A long track, so the job is still running when it is stopped.
     TzvTrackList& cd = ReadDisc({{440, 75 * 40, false}});
