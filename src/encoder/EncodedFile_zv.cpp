@@ -2,8 +2,8 @@
 
 #include "core/Errors_zv.h"
 #include "core/Util_zv.h"
+#include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
-#include "tags/TrackTags_zv.h"
 
 #include <QDir>
 #include <QFile>

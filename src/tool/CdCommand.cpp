@@ -14,7 +14,7 @@ int ToolCdDrive(const QString& arg, QString& error) {
     const QFileInfo info(arg);
     if (info.isFile() && !info.absoluteFilePath().startsWith(QLatin1String("/dev/"))) {
         const int drive = audio::CDAddImage(info.absoluteFilePath());
-        if (drive < 0) error = QStringLiteral("%1: not a disc image").arg(arg);
+        if (drive < 0) error = QStringLiteral("not a disc image");
         return drive;
     }
     for (int drive = 0;; ++drive) {
@@ -29,7 +29,7 @@ int ToolCdDrive(const QString& arg, QString& error) {
 
 namespace {
 
-constexpr const char* kUsage = "Usage: ZevoTool cd info IMAGE.cue|DEVICE\n       ZevoTool cd drives";
+const QString kCommand = QStringLiteral("cd");
 
 int Drives() {
     for (int drive = 0;; ++drive) {
@@ -37,22 +37,16 @@ int Drives() {
         if (!description) break;
         Out(QStringLiteral("%1: %2").arg(*audio::CDGetDriveName(drive), *description));
     }
-    return 0;
+    return kExitOk;
 }
 
 int Info(const QString& arg) {
     QString error;
     const int drive = ToolCdDrive(arg, error);
-    if (drive < 0) {
-        Err(QStringLiteral("cd info: ") + error);
-        return 1;
-    }
+    if (drive < 0) return ReportError(kCommand, arg, error);
     const int tracks = audio::CDGetTracks(drive);
     const std::optional<QString> id = audio::CDGetID(drive, audio::kCdIdCddb);
-    if (tracks < 0 || !id) {
-        Err(QStringLiteral("cd info: %1: %2").arg(arg, audio::ErrorText(audio::ErrorGetCode())));
-        return 1;
-    }
+    if (tracks < 0 || !id) return ReportError(kCommand, arg, audio::ErrorText(audio::ErrorGetCode()));
     Out(QStringLiteral("Drive: %1 (%2)")
             .arg(*audio::CDGetDriveName(drive), audio::CDGetDriveDescription(drive).value_or(QString())));
     Out(QStringLiteral("CDDB: ") + *id);
@@ -65,7 +59,7 @@ int Info(const QString& arg) {
         else
             Out(QStringLiteral("%1 %2 %3 bytes").arg(number, FormatSeconds(bytes / 176400)).arg(bytes));
     }
-    return 0;
+    return kExitOk;
 }
 
 } // namespace
@@ -73,6 +67,5 @@ int Info(const QString& arg) {
 int CdCommand(const QStringList& args) {
     if (args.size() == 2 && args[0] == QLatin1String("info")) return Info(args[1]);
     if (args.size() == 1 && args[0] == QLatin1String("drives")) return Drives();
-    Err(QString::fromLatin1(kUsage));
-    return 2;
+    return UsageError(kCommand);
 }

@@ -3,7 +3,6 @@
 // takes the place of the output folder for this run. The run never writes the user's settings
 // or lists: new files are not added to the library or the queue.
 
-#include "app/AppWiring_zv.h"
 #include "cd/CDReader_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
@@ -16,9 +15,9 @@
 #include "engine/Engine_zv.h"
 #include "library/PublicDM.h"
 #include "library/StreamFormats_zv.h"
+#include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
-#include "tags/TrackTags_zv.h"
 #include "tool/ToolCommands.h"
 
 #include <QEventLoop>
@@ -29,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: ZevoTool encode INPUT... [--track N] [--out DIR]";
+const QString kCommand = QStringLiteral("encode");
 constexpr int kInterrupted = 130;
 
 /// Prints the progress of the running job and notes how it ended.
@@ -72,17 +71,14 @@ std::unique_ptr<TzvTrack> InputTrack(const QString& input, std::optional<int> tr
         reader.ReadDisc();
         const TzvTrack* source = scratch.Get(*trackNo - 1);
         if (!source || source->Duration() == 0) {
-            error = QStringLiteral("%1: no audio track %2 on the disc").arg(input).arg(*trackNo);
+            error = QStringLiteral("no audio track %1 on the disc").arg(*trackNo);
             return nullptr;
         }
         auto track = std::make_unique<TzvTrack>();
         track->Assign(*source);
         return track;
     }
-    if (!QFileInfo(input).isFile()) {
-        error = QStringLiteral("%1: no such file").arg(input);
-        return nullptr;
-    }
+    if (!CheckInputFile(kCommand, input)) return nullptr; // reported
     auto track = std::make_unique<TzvTrack>();
     track->SetFileName(QFileInfo(input).absoluteFilePath());
     ReadTags(nullptr, *track);
@@ -100,68 +96,57 @@ int EncodeCommand(const QStringList& args) {
         if (args[i] == QLatin1String("--track") && hasValue) {
             bool ok = false;
             trackNo = args[++i].toInt(&ok);
-            if (!ok || *trackNo < 1 || *trackNo > 99) {
-                Err(QStringLiteral("encode: --track must be a track number from 1 to 99"));
-                return 2;
-            }
+            if (!ok || *trackNo < 1 || *trackNo > 99)
+                return UsageError(kCommand, QStringLiteral("--track must be a track number from 1 to 99"));
         } else if (args[i] == QLatin1String("--out") && hasValue) {
             out = QFileInfo(args[++i]).absoluteFilePath() + u'/';
         } else if (args[i].startsWith(QLatin1String("--"))) {
-            Err(QStringLiteral("encode: bad argument \"%1\"\n").arg(args[i]) + QLatin1String(kUsage));
-            return 2;
+            return UsageError(kCommand, QStringLiteral("bad argument \"%1\"").arg(args[i]));
         } else {
             inputs << args[i];
         }
     }
-    if (inputs.isEmpty()) {
-        Err(QString::fromLatin1(kUsage));
-        return 2;
-    }
+    if (inputs.isEmpty()) return UsageError(kCommand);
 
     // The user's settings are read but never written by this run, and the lists stay in memory.
     SetSettingsSaving(false);
     auto listener = std::make_unique<EncodeListener>();
-    WireLibraryAndTags();
-    WireEngineAndPlayer();
     TzvAppSettings::Instance();
-    KeepListsInMemory();
     TzvEngine& engine = TzvEngine::Instance();
     TzvEncoder& encoder = TzvEncoder::Instance();
     if (!out.isEmpty()) encoder.SetOutputPath(out);
     encoder.SetAddToLibrary(false);
     encoder.SetAddToQueue(false);
 
-    int result = 0;
+    int result = kExitOk;
     QEventLoop loop;
     TzvCore::InstallEndSessionHandler([&] {
         result = kInterrupted;
         encoder.Stop();
     });
-    if (!engine.HasState(esReady)) {
-        Err(QStringLiteral("encode: no output device could be opened"));
-        result = 1;
-    }
+    if (!engine.HasState(esReady))
+        result = ReportError(kCommand, QString(), QStringLiteral("no output device could be opened"),
+                             QStringLiteral("Choose one of \"ZevoTool devices\" with ZEVO_OUTPUT_DEVICE."));
     TzvTrackList scratch;
     for (const QString& input : inputs) {
-        if (result != 0) break;
+        if (result != kExitOk) break;
         QString error;
         std::unique_ptr<TzvTrack> track = InputTrack(input, trackNo, scratch, error);
         if (!track) {
-            Err(QStringLiteral("encode: ") + error);
-            result = 1;
+            result = error.isEmpty() ? kExitFailure : ReportError(kCommand, input, error);
             break;
         }
         Out(QStringLiteral("Encoding: ") + input);
         listener->failed = false;
         if (!encoder.Encode(*track)) {
-            Err(QStringLiteral("encode: the encoder could not start"));
-            result = 1;
+            result = ReportError(kCommand, input, QStringLiteral("the encoder could not start"));
             break;
         }
         while (encoder.Busy())
             loop.processEvents(QEventLoop::WaitForMoreEvents);
         if (listener->failed) {
-            if (result == 0) result = 1;
+            // The encoder has reported why (standard error and the log).
+            if (result == kExitOk) result = kExitFailure;
             break;
         }
         Out(QStringLiteral("Written: ") + EncodedFilePath(*track, encoder.OutputPath()));

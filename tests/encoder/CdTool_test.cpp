@@ -72,7 +72,7 @@ TEST_F(CdToolTest, EncodeRipsATrackIntoTheOutputFolderWithProgress) {
     const Case failures[] = {
         {{"encode", cue}, 1, "needs --track N"},
         {{"encode", cue, "--track", "3"}, 1, "no audio track 3"},
-        {{"encode", File(QStringLiteral("missing.mp3"))}, 1, "no such file"},
+        {{"encode", File(QStringLiteral("missing.mp3"))}, 1, "missing.mp3: "},
         {{"encode", cue, "--track", "x"}, 2, "--track must be"},
     };
     for (const Case& c : failures) {

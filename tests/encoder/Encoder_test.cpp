@@ -28,8 +28,7 @@ protected:
     void SetUp() override {
         QDir().mkpath(File(QStringLiteral("tmp")));
         qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
-        WireLibraryAndTags();
-        WireEngineAndPlayer();
+        WireProgram(TzvLibraryUse::InMemory);
         ASSERT_TRUE(TzvEngine::Instance().HasState(esReady));
         Encoder().SetOutputPath(File(QStringLiteral("out/")));
     }

@@ -1,6 +1,6 @@
 // The record-level operations: ReadTags, SaveTags and GetTrackPicture on track records.
 
-#include "TagFixtures.h"
+#include "tags/TagFixtures.h"
 #include "TestSupport.h"
 #include "core/Util_zv.h"
 #include "library/StreamFormats_zv.h"
@@ -9,7 +9,7 @@
 #include "tags/ID3V1_zv.h"
 #include "tags/ID3V2_zv.h"
 #include "tags/TagSettings_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QBuffer>
 #include <QDir>

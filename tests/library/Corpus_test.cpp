@@ -2,7 +2,7 @@
 // test suites) through the ID3v2 reader, the typed frame access, TagLib and a save: no crash, no
 // hang, the known values read, the audio kept.
 
-#include "TagFixtures.h"
+#include "tags/TagFixtures.h"
 #include "TestSupport.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
@@ -10,7 +10,7 @@
 #include "tags/ID3V2Errors_zv.h"
 #include "tags/ID3V2_zv.h"
 #include "tags/Tags_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
