@@ -138,7 +138,7 @@ TEST_F(RenderTest, ZevoToolRendersAndListsDevices) {
     process.start(tool, {"render", Path("missing.ogg"), "-o", Path("x.wav")});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains("Can't open the file"));
+    EXPECT_TRUE(process.readAllStandardError().contains("ZevoTool render: " + Path("missing.ogg").toUtf8() + ": "));
 
     process.start(tool, {"devices"});
     ASSERT_TRUE(process.waitForFinished(30000));
