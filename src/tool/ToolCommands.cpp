@@ -19,7 +19,7 @@ static const TzvToolCommand kCommands[] = {
     {"devices", "ZevoTool devices", DevicesCommand},
     {"encode", "ZevoTool encode INPUT... [--track N] [--out DIR]", EncodeCommand},
     {"list",
-     "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < "
+     "ZevoTool list dump FILE [--partial]\nZevoTool list build OUT.zvd [--list-name NAME] [--allow-empty] < "
      "records.jsonl",
      RunListCommand},
     {"play",
