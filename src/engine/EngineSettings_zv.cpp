@@ -66,7 +66,7 @@ void TzvEngine::InitOutput(int device) {
     const int position = Position();
     std::unique_ptr<TzvTrack> track = TzvPlayingTrack::Instance().TrackCopy();
     Close();
-    // The encoder does not exist yet; nothing else holds the device.
+    StopEncoder();
     SetState(0);
     audio::PluginFree(0);
     audio::Free();
@@ -226,6 +226,6 @@ void TzvEngine::Shutdown() {
     if (IsShutDown() || !HasState(esReady)) return;
     SetState(quint16(state_ | esShuttingDown));
     Close();
-    // The encoder does not exist yet; there is nothing else to stop.
+    StopEncoder();
     TZevoObject::Shutdown();
 }

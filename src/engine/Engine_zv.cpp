@@ -28,7 +28,20 @@ constexpr int kCaptureGateMs = 14;
 // program plays, so there are none; the just-in-time loading keeps its place for future ones.
 const QStringList kPlugins = {};
 
+TzvEncoderLink& EncoderLink() {
+    static TzvEncoderLink link;
+    return link;
+}
+
 } // namespace
+
+void TzvEngine::SetEncoderLink(TzvEncoderLink link) {
+    EncoderLink() = std::move(link);
+}
+
+void TzvEngine::StopEncoder() {
+    if (EncoderLink().Stop) EncoderLink().Stop();
+}
 
 TzvEngine::TzvEngine() : channels_(std::make_unique<TzvChannels>()) {
     SetSection(QStringLiteral("Engine"));
@@ -113,7 +126,14 @@ void TzvEngine::LoadTrack(const TzvTrack& track, int startSeconds, bool overlap)
         Stop();
         return;
     }
-    // The encoder does not exist yet, so no CD drive can be busy with it.
+    if (track.FileExt() == u".cda" && EncoderLink().EncodesDrive &&
+        EncoderLink().EncodesDrive(track.CDDrive())) {
+        ShowError(
+            QStringLiteral(
+                "Unable to load file (%1)\r\n\r\nThe selected CD-device is currently in use by the encoder")
+                .arg(track.GetShortFileName()));
+        return;
+    }
     TzvStreamFormats::Instance().CheckSupported(track);
     TzvCustomStreamEngine* stream = CreateStreamEngine(track.FileExt(), /*registered=*/true);
     if (!stream) {

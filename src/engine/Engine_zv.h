@@ -14,6 +14,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,15 @@ enum TzvEngineStateBit : quint16 {
 /// Ready with a channel, and ready with a playing channel.
 inline constexpr quint16 kReadyWithChannel = esReady | esHasChannel;
 inline constexpr quint16 kReadyPlaying = esReady | esHasChannel | esPlaying;
+
+/// How the engine reaches the encoder, which sits above it: the encoder installs it when it is
+/// created and removes it when it goes. Both members may be empty.
+struct TzvEncoderLink {
+    /// True while the encoder rips a track of this CD drive.
+    std::function<bool(int drive)> EncodesDrive;
+    /// Stops a running encoding and waits for it.
+    std::function<void()> Stop;
+};
 
 class TzvEngine : public TZevoObject {
     Q_OBJECT
@@ -69,6 +79,8 @@ public:
     static TzvEngine& Instance();
     /// The engine if it exists (any thread may ask).
     static TzvEngine* Existing();
+    /// Installs (or, with an empty link, removes) the encoder link. Thread: main.
+    static void SetEncoderLink(TzvEncoderLink link);
 
     // ---- State.
     quint16 State() const { return state_; }
@@ -166,6 +178,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    /// Stops a running encoding (the device or the program goes away).
+    void StopEncoder();
     /// Sets or clears bits without notification.
     void IncludeBits(quint16 bits);
     void ExcludeBits(quint16 bits);

@@ -5,6 +5,7 @@
 #include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/audio/AudioLib_zv.h"
+#include "engine/audio/CdLib_zv.h"
 #include "library/Track_zv.h"
 
 #include <QThread>
@@ -249,18 +250,30 @@ bool TzvStreamEngine::LoadForInfo(const QString& fileName) {
 
 // ---- TzvCDEngine.
 
-void TzvCDEngine::CreateChannel(const TzvTrack& track, TzvLoadPurpose, bool) {
+void TzvCDEngine::CreateChannel(const TzvTrack& track, TzvLoadPurpose purpose, bool reverse) {
     FreeChannel();
     bool numeric = false;
     const int trackNo = track.TrackNo().trimmed().toInt(&numeric);
     if (track.CDDrive() < 0) {
         lastError_ = audio::kErrorDevice;
-    } else if (!numeric || trackNo <= 0) {
-        lastError_ = 13; // "Invalid track number"
-    } else {
-        // The audio layer has no CD source yet: the drive cannot be read.
-        lastError_ = 12; // "No CD in drive"
+        return;
     }
+    if (!numeric || trackNo <= 0) {
+        lastError_ = audio::kErrorCDTrack;
+        return;
+    }
+    if (reverse) {
+        const audio::ChannelHandle source = audio::CDStreamCreate(
+            track.CDDrive(), trackNo - 1, audio::kStreamDecode | audio::kSampleFloat | audio::kStreamPrescan);
+        lastError_ = audio::ErrorGetCode();
+        if (source == 0) return;
+        channel_ = MakeReverse(source, purpose, lastError_);
+        return;
+    }
+    const uint32_t flags =
+        audio::kSampleFloat | (purpose == TzvLoadPurpose::Encoding ? audio::kStreamDecode : 0);
+    channel_ = audio::CDStreamCreate(track.CDDrive(), trackNo - 1, flags);
+    lastError_ = audio::ErrorGetCode();
 }
 
 void TzvCDEngine::ReadInfo() {

@@ -116,9 +116,8 @@ protected:
     void CreateChannel(const TzvTrack& track, TzvLoadPurpose purpose, bool reverse) override;
 };
 
-/// Audio-CD tracks: the channel comes from drive CDDrive, track TrackNo - 1. Without a CD source
-/// in the audio layer no channel is made; a CDDrive of -1 or a TrackNo that is not a positive
-/// number gives none either.
+/// Audio-CD tracks: the channel comes from drive CDDrive, track TrackNo - 1 (CdLib_zv.h). A
+/// CDDrive of -1 or a TrackNo that is not a positive number gives none.
 class TzvCDEngine : public TzvCustomStreamEngine {
     Q_OBJECT
 public:

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <iterator>
 
+int CdCommand(const QStringList& args);      // CdCommand.cpp
 int DevicesCommand(const QStringList& args); // DevicesCommand.cpp
+int EncodeCommand(const QStringList& args);  // EncodeCommand.cpp
 int RunListCommand(const QStringList& args); // ListCommand.cpp
 int PlayCommand(const QStringList& args);    // PlayCommand.cpp
 int RenderCommand(const QStringList& args);  // RenderCommand.cpp
@@ -14,7 +16,9 @@ int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 
 // One line per command. Keep the list sorted by name.
 static const TzvToolCommand kCommands[] = {
+    {"cd", "ZevoTool cd info IMAGE.cue|DEVICE\nZevoTool cd drives", CdCommand},
     {"devices", "ZevoTool devices", DevicesCommand},
+    {"encode", "ZevoTool encode INPUT... [--track N] [--out DIR]", EncodeCommand},
     {"list",
      "ZevoTool list dump FILE [--partial]\nZevoTool list build OUT.zvd [--list-name NAME] [--allow-empty] < "
      "records.jsonl",

@@ -33,3 +33,7 @@ bool CheckInputFile(const QString& command, const QString& path);
 int UsageError(const QString& command, const QString& message = {});
 /// The usage lines of every command (for "help" and a wrong command line).
 QStringList UsageLines();
+
+/// The drive of a disc image (added to the audio layer's drives) or of a CD device path
+/// (CdCommand.cpp); -1 with error set when there is none.
+int ToolCdDrive(const QString& arg, QString& error);

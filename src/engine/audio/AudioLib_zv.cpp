@@ -1,5 +1,6 @@
 #include "engine/audio/AudioLib_zv.h"
 
+#include "engine/audio/ApiCall_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/AudioSystem_zv.h"
 #include "engine/audio/FfmpegSource_zv.h"
@@ -33,20 +34,8 @@ thread_local int tError = kOk;
 constexpr int kBytesPerFrame = 8;
 constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
 
-/// Runs body; turns its exception into the thread's error code and failure.
 template <class Result, class Body> Result Call(Result failure, Body&& body) {
-    try {
-        Result result = body();
-        tError = kOk;
-        return result;
-    } catch (const EAudioError& e) {
-        tError = e.Code();
-    } catch (const std::bad_alloc&) {
-        tError = kErrorMemory;
-    } catch (...) {
-        tError = kErrorUnknown;
-    }
-    return failure;
+    return CallAudio(failure, std::forward<Body>(body));
 }
 
 AudioSystem& System() {
@@ -90,6 +79,10 @@ template <class Parameters> bool GetFx(FxHandle fx, Parameters& parameters) {
 }
 
 } // namespace
+
+void SetErrorCode(int code) {
+    tError = code;
+}
 
 int ErrorGetCode() {
     return tError;

@@ -1,0 +1,59 @@
+#pragma once
+// TzvCDReader: the CD view's work without its window. It lists the CD drives, watches the
+// selected one every 200 ms (door, lock, disc), and when a new audio disc is in it fills the
+// track list "CD" with one track per disc track, named from the disc's CDDB entry when the
+// server knows it. Removing the disc (door open, drive not ready) empties the list.
+//
+// Thread: main.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class TzvTrackList;
+class IzvCDDBMatchChooser;
+
+class TzvCDReader : public QObject {
+    Q_OBJECT
+public:
+    /// list: the list "CD"; chooser: asked when the server offers several entries (may be null).
+    TzvCDReader(TzvTrackList& list, IzvCDDBMatchChooser* chooser, QObject* parent = nullptr);
+
+    /// The drive list: "<drive name>: <description>" for drives 0 to 9, up to the first that
+    /// does not exist. Selects drive 0 when there is one; otherwise the status becomes
+    /// "No CD-Players found" and no drive is selected.
+    QStringList ListDrives();
+    int Drive() const { return drive_; }
+    void SetDrive(int drive) { drive_ = drive; }
+
+    /// Starts and stops the 200 ms drive timer.
+    void Start();
+    void Stop();
+    bool Running() const { return timer_.isActive(); }
+
+    /// One tick of the drive timer: status text, emptying the list when the disc went away,
+    /// reading a disc that is new or not read yet.
+    void Poll();
+    /// Reads the disc of the selected drive into the list (with the CDDB lookup).
+    void ReadDisc();
+
+    QString StatusText() const { return status_; }
+    bool RipEnabled() const { return ripEnabled_; }
+
+signals:
+    void StatusTextChanged(const QString& text);
+    void RipEnabledChanged(bool enabled);
+
+private:
+    void SetStatus(const QString& text);
+    void SetRipEnabled(bool enabled);
+
+    TzvTrackList& list_;
+    IzvCDDBMatchChooser* chooser_;
+    QTimer timer_;
+    int drive_ = -1;
+    QString lastId_;
+    QString status_;
+    bool ripEnabled_ = false;
+};

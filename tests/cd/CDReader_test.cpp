@@ -1,0 +1,210 @@
+// Reading a disc image into the list "CD", named by a CDDB server on 127.0.0.1.
+
+#include "DiscImage.h"
+#include "FakeCddbServer.h"
+#include "TestSupport.h"
+#include "cd/CDDBConnect_zv.h"
+#include "cd/CDReader_zv.h"
+#include "core/Singletons_zv.h"
+#include "engine/audio/CdLib_zv.h"
+#include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The standard disc's identification: 440 Hz 2 s, 1000 Hz 3 s, a data track.
+const char kId[] = "0d000603";
+
+/// Answers with a fixed choice and records what it was offered.
+class FixedChooser : public IzvCDDBMatchChooser {
+public:
+    explicit FixedChooser(std::optional<int> answer) : answer_(answer) {}
+    std::optional<int> ChooseMatch(const QStringList& titles) override {
+        offered = titles;
+        return answer_;
+    }
+    QStringList offered;
+
+private:
+    std::optional<int> answer_;
+};
+
+QByteArray Entry(const QByteArray& category, const QByteArray& lines) {
+    return "210 " + category + " " + kId +
+           " CD database entry follows (until terminating `.')\r\n# xmcd\r\n" + lines + ".\r\n";
+}
+
+class CDReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive_ = zv::audio::CDAddImage(MakeDiscImage(dir_.path(), StandardDisc()));
+        ASSERT_GE(drive_, 0);
+        TzvCDDBSettings::Instance().SetServerURL(server_.BaseUrl());
+    }
+    void TearDown() override { TzvSingletons::FreeAll(); }
+
+    /// Reads the disc with chooser; returns (artist, title) of each track.
+    std::vector<std::pair<QString, QString>> Read(IzvCDDBMatchChooser* chooser = nullptr) {
+        TzvCDReader reader(list_, chooser);
+        reader.SetDrive(drive_);
+        reader.ReadDisc();
+        std::vector<std::pair<QString, QString>> names;
+        for (int i = 0; i < list_.Count(); ++i)
+            names.emplace_back(list_.Get(i)->Artist(), list_.Get(i)->Title());
+        return names;
+    }
+
+    TestHome home_;
+    CapturedBoxes boxes_;
+    QTemporaryDir dir_;
+    FakeCddbServer server_;
+    TzvTrackList list_;
+    int drive_ = -1;
+};
+
+using Names = std::vector<std::pair<QString, QString>>;
+
+TEST_F(CDReaderTest, AnExactMatchFillsEveryFieldOfTheThreeTracks) {
+    server_.Answer(QStringLiteral("cddb+query"),
+                   QByteArray("200 rock ") + kId + " The Band / First Album\r\n");
+    server_.Answer(
+        QStringLiteral("cddb+read+rock+") + kId,
+        Entry("rock", "DTITLE=The Band / First Album\r\nTTITLE0=Opening\r\nTTITLE1=Guest Singer / Duet\r\n"));
+    EXPECT_EQ(Read(), (Names{{"The Band", "Opening"}, {"Guest Singer", "Duet"}, {"The Band", "(data)"}}));
+    ASSERT_EQ(list_.Count(), 3);
+    const QString cue = dir_.path() + QStringLiteral("/disc.cue");
+    for (int i = 0; i < 3; ++i) {
+        const TzvTrack& track = *list_.Get(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(track.CDDrive(), drive_);
+        EXPECT_EQ(track.TrackNo(), QStringLiteral("0%1").arg(i + 1));
+        EXPECT_EQ(track.FileName(), cue + QStringLiteral("/Track0%1.cda").arg(i + 1));
+        EXPECT_EQ(track.AlbumArtist(), QStringLiteral("The Band"));
+        EXPECT_EQ(track.Album(), QStringLiteral("First Album"));
+        EXPECT_EQ(track.Genre(), QStringLiteral("rock"));
+        EXPECT_EQ(track.State(), TzvTrackStates({tsTagNotSupported}));
+    }
+    EXPECT_EQ(list_.Get(0)->Duration(), 2);
+    EXPECT_EQ(list_.Get(1)->Duration(), 3);
+    EXPECT_EQ(list_.Get(2)->Duration(), 0) << "a data track has no duration";
+    // The query carries the whole identification, blanks as "+", and the hello fields.
+    ASSERT_FALSE(server_.Requests().isEmpty());
+    EXPECT_EQ(server_.Requests().first(),
+              QStringLiteral("/~cddb/cddb.cgi?cmd=cddb+query+0d000603+3+150+300+525+8"
+                             "&hello=ZevoUser+Unknown+Zevo+1.0&proto=4"));
+    EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(CDReaderTest, MissingAndEmptyTrackTitlesGiveGenericTitles) {
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"fewer titles than tracks",
+         "DTITLE=Solo\r\nTTITLE0=Only One\r\n",
+         {{"Solo", "Only One"}, {"Solo", "Track02"}, {"Solo", "(data)"}}},
+        {"an empty title ends the list",
+         "DTITLE=Solo\r\nTTITLE0=\r\nTTITLE1=Second\r\nTTITLE2=Third\r\n",
+         {{"Solo", "Track01"}, {"Solo", "Track02"}, {"Solo", "(data)"}}},
+        {"names without regard to case, the data track named",
+         "dtitle=A / B\r\nttitle0=x\r\nTtitle1=y\r\nTTITLE2=Extras\r\n",
+         {{"A", "x"}, {"A", "y"}, {"A", "Extras"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.Answer(QStringLiteral("cddb+query"), QByteArray("200 misc ") + kId + " x\r\n");
+        server_.Answer(QStringLiteral("cddb+read"), Entry("misc", c.lines));
+        EXPECT_EQ(Read(), c.expected);
+    }
+}
+
+TEST_F(CDReaderTest, SeveralMatchesAreChosenThroughTheChooser) {
+    server_.Answer(QStringLiteral("cddb+query"),
+                   QByteArray("210 Found exact matches, list follows (until terminating `.')\r\n"
+                              "rock 0d000603 Band / Album\r\n"
+                              "jazz 0d000604 Trio / Live Album\r\n.\r\n"));
+    server_.Answer(QStringLiteral("cddb+read+rock"),
+                   Entry("rock", "DTITLE=Band / Album\r\nTTITLE0=Wrong\r\n"));
+    server_.Answer(QStringLiteral("cddb+read+jazz+0d000604"),
+                   Entry("jazz", "DTITLE=Trio / Live Album\r\nTTITLE0=Take Five\r\n"));
+    FixedChooser second(1);
+    EXPECT_EQ(Read(&second), (Names{{"Trio", "Take Five"}, {"Trio", "Track02"}, {"Trio", "(data)"}}));
+    EXPECT_EQ(second.offered, (QStringList{"Band / Album", "Trio / Live Album"}));
+    EXPECT_EQ(list_.Get(0)->Genre(), QStringLiteral("jazz"));
+
+    // Cancelled (an inexact list too): generic titles, no disc artist.
+    server_.Answer(QStringLiteral("cddb+query"),
+                   QByteArray("211 close matches\r\nrock 0d000603 Band / Album\r\n.\r\n"));
+    FixedChooser cancel(std::nullopt);
+    EXPECT_EQ(Read(&cancel), (Names{{"", "Track01"}, {"", "Track02"}, {"", "(data)"}}));
+    EXPECT_EQ(cancel.offered, (QStringList{"Band / Album"}));
+    EXPECT_EQ(list_.Get(0)->AlbumArtist(), QString());
+}
+
+TEST_F(CDReaderTest, WordsFromTheServerCannotChangeTheReadRequest) {
+    server_.Answer(QStringLiteral("cddb+query"),
+                   QByteArray("211 close\r\nrock&cmd=evil 0d000603&proto=1 Band / Album\r\n.\r\n"));
+    FixedChooser first(0);
+    Read(&first);
+    const QStringList requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1],
+              QStringLiteral("/~cddb/cddb.cgi?cmd=cddb+read+rock%26cmd%3Devil+0d000603%26proto%3D1"
+                             "&hello=ZevoUser+Unknown+Zevo+1.0&proto=4"));
+}
+
+TEST_F(CDReaderTest, FailedLookupsAreShownAndLeaveGenericTitles) {
+    struct Case {
+        const char* name;
+        QByteArray query; // empty: no server at the address
+        QString box;
+    };
+    const Case cases[] = {
+        {"unknown disc", "202 No match for disc ID 0d000603.\r\n",
+         "This disc isn't listed in de FreeDB database... Sorry about that!"},
+        {"unexpected code", "403 Database entry is corrupt.\r\n",
+         "CDDB returned unexpected response - Database entry is corrupt."},
+        {"no server", "", "Unable to connect to the CDDB server\r\n\r\nReturned error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedBoxes boxes;
+        if (c.query.isEmpty())
+            TzvCDDBSettings::Instance().SetServerURL(QStringLiteral("http://127.0.0.1:1"));
+        else
+            server_.Answer(QStringLiteral("cddb+query"), c.query);
+        EXPECT_EQ(Read(), (Names{{"", "Track01"}, {"", "Track02"}, {"", "(data)"}}));
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(c.box)) << boxes.Texts()[0].toStdString();
+    }
+}
+
+TEST_F(CDReaderTest, TheDriveWatchReadsANewDiscOnceAndEmptiesTheListWhenItGoes) {
+    server_.Answer(QStringLiteral("cddb+query"), QByteArray("202 No match\r\n"));
+    TzvCDReader reader(list_, nullptr);
+    const QStringList drives = reader.ListDrives();
+    ASSERT_GT(drives.size(), drive_);
+    EXPECT_EQ(drives[drive_], dir_.path() + QStringLiteral("/disc.cue: Disc image disc.cue"));
+    reader.SetDrive(drive_);
+    reader.Start();
+    ASSERT_TRUE(WaitFor([&] { return list_.Count() == 3; }, 5000));
+    EXPECT_TRUE(reader.RipEnabled());
+    EXPECT_TRUE(WaitFor([&] {
+        return reader.StatusText() == QStringLiteral("Door closed & unlocked - CD found");
+    })) << reader.StatusText().toStdString();
+    WaitFor([] { return false; }, 600);
+    EXPECT_EQ(server_.Requests().size(), 1) << "the same disc is read once";
+
+    QFile::remove(dir_.path() + QStringLiteral("/disc.cue"));
+    ASSERT_TRUE(WaitFor([&] { return list_.Count() == 0; }, 5000));
+    EXPECT_FALSE(reader.RipEnabled());
+    EXPECT_EQ(reader.StatusText(), QStringLiteral("Door closed & unlocked - No CD in drive"));
+}
+
+} // namespace
