@@ -4,6 +4,7 @@
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/IntroScan_zv.h"
 #include "engine/Player_zv.h"
 #include "library/PublicDM.h"
 #include "ui/GuiMessageSink.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
     // library maintainer (each joins here as it comes), then the engine.
     hooks.CreateSingletons = {
         [] { TzvAppSettings::Instance(); },
+        [] { TzvIntroScan::Instance(); },
         [] { TzvEngine::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };

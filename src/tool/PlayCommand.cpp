@@ -1,8 +1,11 @@
 // ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC]
-// [--volume N] [--events]: a command-line player over the very objects of Zevo (settings,
-// public data module, engine, player), without a window. It reads the user's settings but never
-// writes them or the user's lists: the files go into an in-memory "Queue" and play one after the
-// other as the player continues. It ends when the last track ends, or on Ctrl+C.
+// [--volume N] [--events] [--random] [--repeat-all] [--intro]: a command-line player over the
+// very objects of Zevo (settings, public data module, engine, player, next-track provider),
+// without a window. It reads the user's settings but never writes them or the user's lists: the
+// files go into an in-memory "Queue" and play one after the other as the player continues. With
+// --random or --repeat-all they go into an in-memory library instead, which the provider plays at
+// random (each file once) and/or over and over. --intro plays only the intro-scan excerpt of each
+// file (the user's intro-scan start and length). It ends when the last track ends, or on Ctrl+C.
 
 #include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
@@ -12,6 +15,8 @@
 #include "core/Registry_zv.h"
 #include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/IntroScan_zv.h"
+#include "engine/NewFileProvider_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/StreamEngines_zv.h"
@@ -34,7 +39,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] "
-    "[--volume N] [--events]";
+    "[--volume N] [--events] [--random] [--repeat-all] [--intro]";
 constexpr int kInterrupted = 130;
 
 struct PlayOptions {
@@ -46,6 +51,9 @@ struct PlayOptions {
     int seek = 0;
     std::optional<int> volume;
     bool events = false;
+    bool random = false;
+    bool repeatAll = false;
+    bool intro = false;
 };
 
 /// Parses the arguments; an error text on a bad one.
@@ -81,6 +89,12 @@ QString Parse(const QStringList& args, PlayOptions& options) {
             options.reverse = true;
         } else if (arg == QLatin1String("--events")) {
             options.events = true;
+        } else if (arg == QLatin1String("--random")) {
+            options.random = true;
+        } else if (arg == QLatin1String("--repeat-all")) {
+            options.repeatAll = true;
+        } else if (arg == QLatin1String("--intro")) {
+            options.intro = true;
         } else if (!arg.startsWith(QLatin1String("--"))) {
             options.files << arg;
         } else {
@@ -89,9 +103,12 @@ QString Parse(const QStringList& args, PlayOptions& options) {
         if (!error.isEmpty()) return error;
     }
     if (options.files.isEmpty()) return QString::fromLatin1(kUsage);
-    for (const QString& file : options.files)
+    for (const QString& file : options.files) {
         if (!TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file)))
             return QStringLiteral("play: %1: the extension is not supported").arg(file);
+        // Missing files are passed over when the next track is chosen: name them here.
+        if (!QFileInfo::exists(file)) return QStringLiteral("play: %1: the file does not exist").arg(file);
+    }
     return {};
 }
 
@@ -153,9 +170,9 @@ private:
 };
 
 /// The lists of the public data module stay in memory for this run and the user's log is left
-/// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves a list. The lists
-/// keep their file names: renaming a list saves it to its old file first.
-void PrepareLists(const QStringList& files) {
+/// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves
+/// a list. The lists keep their file names: renaming a list saves it to its old file first.
+void PrepareLists(const PlayOptions& options) {
     TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
     hooks.OpenLog = [] {}; // the user's application log is Zevo's: no rotation by this run
     hooks.StartLoading = [] {};
@@ -163,9 +180,20 @@ void PrepareLists(const QStringList& files) {
     hooks.Loading = [] { return false; };
     TzvPublicDataModule::SetHooks(std::move(hooks));
     TzvPublicDataModule& module = TzvPublicDataModule::Instance();
-    TzvTrackList* queue = module.ListByName(QStringLiteral("Queue"));
-    for (const QString& file : files)
-        queue->AddNew()->SetFileName(QFileInfo(file).absoluteFilePath());
+    const bool library = options.random || options.repeatAll;
+    TzvTrackList* list = module.ListByName(QString::fromLatin1(library ? "Database" : "Queue"));
+    for (const QString& file : options.files)
+        list->AddNew()->SetFileName(QFileInfo(file).absoluteFilePath());
+
+    // The options decide the order, not the user's settings (which stay as they are).
+    TzvNewFileProvider& provider = TzvNewFileProvider::Instance();
+    provider.SetQueueRandom(false);
+    provider.SetRandomPlay(options.random);
+    provider.SetDBRandomMode(TzvNewFileProvider::rmNormal);
+    provider.SetDBPlay(true);
+    provider.SetRepeatSong(false);
+    provider.SetRepeatAll(options.repeatAll);
+    TzvIntroScan::Instance().SetActive(options.intro);
 }
 
 } // namespace
@@ -191,7 +219,9 @@ int PlayCommand(const QStringList& args) {
     WireLibraryAndTags();
     WireEngineAndPlayer();
     TzvAppSettings::Instance();
-    PrepareLists(options.files);
+    PrepareLists(options);
+    // The provider's settings take effect (pools built) before the first track is chosen.
+    QCoreApplication::processEvents();
     TzvEngine& engine = TzvEngine::Instance();
     TzvPlayer& player = TzvPlayer::Instance();
     if (!engine.HasState(esReady)) {
