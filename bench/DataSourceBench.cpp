@@ -20,16 +20,10 @@
 namespace {
 
 QString gLibraryFile;
+std::unique_ptr<TzvTrackList> gLibrary; // loaded once in main, freed before it returns
 
-/// The library, loaded once for all benchmarks.
 TzvTrackList& Library() {
-    static std::unique_ptr<TzvTrackList> list = [] {
-        auto loaded = std::make_unique<TzvTrackList>();
-        loaded->SetFileName(gLibraryFile);
-        loaded->LoadFromFile();
-        return loaded;
-    }();
-    return *list;
+    return *gLibrary;
 }
 
 void BM_BuildPools(benchmark::State& state) {
@@ -105,9 +99,13 @@ int main(int argc, char** argv) {
         qputenv(name, path.toLocal8Bit());
     }
     QCoreApplication app(argc, argv);
+    gLibrary = std::make_unique<TzvTrackList>();
+    gLibrary->SetFileName(gLibraryFile);
+    gLibrary->LoadFromFile();
     std::fprintf(stderr, "library: %s, %d records\n", qPrintable(gLibraryFile), Library().Count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gLibrary.reset();
     return 0;
 }

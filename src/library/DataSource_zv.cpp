@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -57,12 +58,40 @@ inline void AppendFolded(std::string& out, char32_t c) {
 
 void AppendFolded(std::string& out, QStringView text) {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        AppendFolded(out, c);
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(n) * 3); // the most one UTF-16 unit can take
+    char* p = out.data() + start;
+    const char16_t* units = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = units[i];
+        if (u < 0x80) { // the usual case: no call, no size check
+            *p++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            ++i;
+            continue;
+        }
+        std::string tail;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        ++i;
+        AppendFolded(tail, c);
+        for (char b : tail)
+            *p++ = b;
     }
+    out.resize(std::size_t(p - out.data()));
+}
+
+// The first eight bytes of a key, big-endian, so integers order as the texts do.
+inline std::uint64_t PrefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? std::uint8_t(key[i]) : 0u);
+    return prefix;
+}
+
+inline bool Contains(std::string_view haystack, const std::string& needle) {
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 // The album's sort text: what stands before the first "[" (trimmed) when there is one.
@@ -86,15 +115,31 @@ QString FormatVrms(double value) {
     return text;
 }
 
-// The sort text of a text column.
-QString SortText(const TzvTrack& track, int id) {
+// Appends the folded sort text of a text column: the shown name of an artist ("Beatles, the"),
+// an album up to its first "[", the stored title; built without temporary texts, since a sort
+// of a large library makes one per record.
+void AppendSortText(std::string& out, const TzvTrack& track, int id) {
     switch (id) {
+    case ciArtist:
+    case ciAlbumArtist: {
+        const QString name = id == ciArtist ? track.Artist() : track.AlbumArtist();
+        if (name.size() >= 4 && QStringView(name).left(4).compare(u"the ", Qt::CaseInsensitive) == 0) {
+            AppendFolded(out, QStringView(name).mid(4));
+            out += ", the";
+        } else {
+            AppendFolded(out, name);
+        }
+        return;
+    }
     case ciAlbum:
-        return AlbumSortText(track.Album()).toString();
+        AppendFolded(out, AlbumSortText(track.Album()));
+        return;
     case ciTitle:
-        return track.Title(); // the stored title, not the file name shown for an empty one
+        AppendFolded(out, track.Title()); // the stored title, not the file name shown for an empty one
+        return;
     default:
-        return TzvDataSource::Value(track, id).toString();
+        AppendFolded(out, TzvDataSource::Value(track, id).toString());
+        return;
     }
 }
 
@@ -250,7 +295,10 @@ bool TzvDataSource::SetValue(TzvTrack& track, int id, const QVariant& value) {
 int TzvDataSource::Compare(const TzvTrack& a, const TzvTrack& b, int id) {
     switch (RuleOf(id)) {
     case SortRule::Text: {
-        const int c = FoldedUtf8(SortText(a, id)).compare(FoldedUtf8(SortText(b, id)));
+        std::string x, y;
+        AppendSortText(x, a, id);
+        AppendSortText(y, b, id);
+        const int c = x.compare(y);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     case SortRule::Number: {
@@ -324,6 +372,7 @@ void TzvDataSource::FullRefresh() {
 void TzvDataSource::BuildHaystack() {
     const int count = list_->Count();
     hay_.clear();
+    hay_.reserve(std::size_t(count) * 160);
     hayRanges_.assign(std::size_t(count), {0, 0});
     for (int i = 0; i < count; ++i)
         UpdateHaystack(i);
@@ -331,8 +380,9 @@ void TzvDataSource::BuildHaystack() {
 }
 
 void TzvDataSource::UpdateHaystack(int index) {
-    const TzvTrack* track = list_->Get(index);
-    if (!track || std::size_t(index) >= hayRanges_.size()) return;
+    const auto& records = list_->Records();
+    if (index < 0 || std::size_t(index) >= records.size() || std::size_t(index) >= hayRanges_.size()) return;
+    const TzvTrack* track = records[std::size_t(index)];
     const std::size_t start = hay_.size();
     const QString fields[] = {track->Artist(), track->Title(), track->Album(), track->AlbumArtist(),
                               track->FileName()};
@@ -341,6 +391,10 @@ void TzvDataSource::UpdateHaystack(int index) {
         hay_.push_back(kFieldSeparator);
     }
     hayRanges_[std::size_t(index)] = {quint32(start), quint32(hay_.size() - start)};
+}
+
+std::string_view TzvDataSource::KeyText(const SortKey& key) const {
+    return std::string_view(keyText_).substr(key.offset, key.length);
 }
 
 std::string_view TzvDataSource::HaystackOf(int index) const {
@@ -353,15 +407,18 @@ bool TzvDataSource::Passes(const TzvTrack& track) const {
     return true;
 }
 
-void TzvDataSource::FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys) const {
+void TzvDataSource::FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys) {
     for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
         SortKey& key = keys[slot * sortColumns_.size() + k];
         const int id = sortColumns_[k].Id;
         if (RuleOf(id) == SortRule::Number) {
             key.number = SortNumber(track, id);
         } else {
-            key.text.clear();
-            AppendFolded(key.text, SortText(track, id));
+            const std::size_t offset = keyText_.size();
+            AppendSortText(keyText_, track, id);
+            key.offset = quint32(offset);
+            key.length = quint32(keyText_.size() - offset);
+            key.prefix = PrefixOf(KeyText(key));
         }
     }
 }
@@ -374,15 +431,18 @@ bool TzvDataSource::Less(int a, int b) const {
         int c;
         if (RuleOf(sortColumns_[k].Id) == SortRule::Number)
             c = x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
+        else if (x.prefix != y.prefix)
+            c = x.prefix < y.prefix ? -1 : 1;
         else
-            c = x.text.compare(y.text);
+            c = KeyText(x).compare(KeyText(y));
         if (c != 0) return sortColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
     }
     return false;
 }
 
 void TzvDataSource::Rebuild() {
-    const int count = list_->Count();
+    const auto& records = list_->Records();
+    const int count = int(records.size());
     seenSerial_ = list_->ChangeSerial();
     const bool textFilter = !foldedFilter_.empty();
     if (textFilter && (haySerial_ != seenSerial_ || hayRanges_.size() != std::size_t(count))) BuildHaystack();
@@ -390,20 +450,54 @@ void TzvDataSource::Rebuild() {
     rows_.clear();
     rows_.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        const TzvTrack* track = list_->Get(i);
-        if (textFilter && HaystackOf(i).find(foldedFilter_) == std::string_view::npos) continue;
+        const TzvTrack* track = records[std::size_t(i)];
+        if (textFilter && !Contains(HaystackOf(i), foldedFilter_)) continue;
         if (Passes(*track)) rows_.push_back(i);
     }
     rows_.shrink_to_fit();
 
     if (sortColumns_.empty()) {
         std::vector<SortKey>().swap(keys_);
+        std::string().swap(keyText_);
         return;
     }
     keys_.assign(std::size_t(count) * sortColumns_.size(), {});
+    keyText_.clear();
+    keyText_.reserve(rows_.size() * sortColumns_.size() * 24);
     for (int i : rows_)
-        FillKeys(*list_->Get(i), std::size_t(i), keys_);
-    std::stable_sort(rows_.begin(), rows_.end(), [this](int a, int b) { return Less(a, b); });
+        FillKeys(*records[std::size_t(i)], std::size_t(i), keys_);
+    if (sortColumns_.size() > 1) {
+        std::stable_sort(rows_.begin(), rows_.end(), [this](int a, int b) { return Less(a, b); });
+        return;
+    }
+    // One column (the usual case): sort compact (key, row) pairs, which stay in the cache; only
+    // texts with equal first eight bytes are compared further.
+    const bool text = RuleOf(sortColumns_[0].Id) == SortRule::Text;
+    const bool ascending = sortColumns_[0].Order == Qt::AscendingOrder;
+    struct Entry {
+        std::uint64_t prefix;
+        double number;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows_.size());
+    for (int i : rows_) {
+        const SortKey& key = keys_[std::size_t(i)];
+        entries.push_back({key.prefix, key.number, i});
+    }
+    auto compare = [&](const Entry& a, const Entry& b) {
+        int c;
+        if (!text)
+            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        else if (a.prefix != b.prefix)
+            c = a.prefix < b.prefix ? -1 : 1;
+        else
+            c = KeyText(keys_[std::size_t(a.row)]).compare(KeyText(keys_[std::size_t(b.row)]));
+        return ascending ? c < 0 : c > 0;
+    };
+    std::stable_sort(entries.begin(), entries.end(), compare);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        rows_[k] = entries[k].row;
 }
 
 // ---- Visible rows.
@@ -427,7 +521,7 @@ std::vector<TzvTrack*> TzvDataSource::FilteredTracks() const {
     std::vector<TzvTrack*> tracks;
     tracks.reserve(rows_.size());
     for (int i : rows_)
-        if (TzvTrack* track = list_->Get(i)) tracks.push_back(track);
+        if (std::size_t(i) < list_->Records().size()) tracks.push_back(list_->Records()[std::size_t(i)]);
     return tracks;
 }
 
@@ -451,8 +545,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                     haySerial_ = seenSerial_;
                 }
                 const bool passes =
-                    (!textFilter || HaystackOf(index).find(foldedFilter_) != std::string_view::npos) &&
-                    Passes(*track);
+                    (!textFilter || Contains(HaystackOf(index), foldedFilter_)) && Passes(*track);
                 const auto it = std::find(rows_.begin(), rows_.end(), index);
                 row = it == rows_.end() ? -1 : int(it - rows_.begin());
                 if (passes != (row >= 0)) {

@@ -143,7 +143,9 @@ signals:
 
 private:
     struct SortKey {
-        std::string text; // case-folded UTF-8 for text rules
+        quint32 offset = 0; // the case-folded UTF-8 text in keyText_ (text rules)
+        quint32 length = 0;
+        std::uint64_t prefix = 0; // its first eight bytes, big-endian
         double number = 0;
     };
 
@@ -151,8 +153,9 @@ private:
     void Rebuild();
     void FullRefresh();
     bool Passes(const TzvTrack& track) const;
-    void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys) const;
+    void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys);
     bool Less(int a, int b) const;
+    std::string_view KeyText(const SortKey& key) const;
 
     TzvTrackList* list_;
     QPointer<QObject> gridView_;
@@ -170,6 +173,7 @@ private:
 
     std::vector<int> rows_;                              // list indexes in displayed order
     std::vector<SortKey> keys_;                          // per list index x sort column, while sorted
+    std::string keyText_;                                // the texts of keys_, one after the other
     quint64 seenSerial_ = 0;                             // the list's change serial at the last refresh
     std::string hay_;                                    // folded search texts, one after the other
     std::vector<std::pair<quint32, quint32>> hayRanges_; // per list index: offset, length

@@ -115,6 +115,9 @@ public:
     int Count() const;
     /// The record at index, or nullptr when index is outside 0..Count-1.
     TzvTrack* Get(int index) const;
+    /// The records in list order, for walks over many records: valid only while the caller
+    /// holds the lock (BeginRead or BeginWrite), which Get would otherwise take per record.
+    const std::vector<TzvTrack*>& Records() const { return items_; }
     /// The first record in list order whose FileName equals name without regard to case, or
     /// nullptr. Uses the file-name index: no walk over the list.
     TzvTrack* FindByFileName(const QString& name) const;
