@@ -8,6 +8,8 @@
 #include "library/DataSource_zv.h"
 #include "library/Tracklist_zv.h"
 
+#include "BenchHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -92,12 +94,7 @@ int main(int argc, char** argv) {
     }
     // A private home, so nothing touches a real library or settings.
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.path() + u'/' + QLatin1String(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, path.toLocal8Bit());
-    }
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
     gLibrary = std::make_unique<TzvTrackList>();
     gLibrary->SetFileName(gLibraryFile);

@@ -90,10 +90,6 @@ public:
     bool RepeatAll() const;
     void SetRepeatAll(bool on);
 
-    /// Connects the public data module's playback hooks (play a record, the playing file name,
-    /// refresh the playing track) to the player and the playing track. Main thread, at start.
-    static void ConnectLibrary();
-
 protected:
     void WndProc(TzvMessage& msg) override;
 

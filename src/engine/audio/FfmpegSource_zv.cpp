@@ -1,6 +1,7 @@
 #include "engine/audio/FfmpegSource_zv.h"
 
 #include "engine/audio/AudioError_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/ffmpeg/Error.h"
 
 extern "C" {
@@ -39,7 +40,7 @@ const char* FfmpegSource::AllowedFormats() {
 
 int FfmpegSource::InterruptCallback(void* opaque) {
     auto* self = static_cast<FfmpegSource*>(opaque);
-    if (self->interrupted_) return 1;
+    if (self->Interrupted()) return 1;
     return self->openDeadlineMs_ != 0 && NowMs() > self->openDeadlineMs_ ? 1 : 0;
 }
 
@@ -50,8 +51,17 @@ FfmpegSource::FfmpegSource(const QString& path, bool prescan) {
     std::call_once(quiet, [] {
         if (qEnvironmentVariableIntValue("ZEVO_FFMPEG_LOG") == 0) av_log_set_level(AV_LOG_QUIET);
     });
+    // Opening and the prescan may take long (slow media, long files): the worker that opens
+    // the stream may cancel them. Afterwards the source belongs to the layer, not that worker.
+    cancel_ = CancelScope::Current();
     Open(path);
     if (prescan || info_.lengthFrames < 0) Prescan();
+    if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
+    cancel_ = nullptr;
+}
+
+bool FfmpegSource::Interrupted() const noexcept {
+    return interrupted_ || (cancel_ && cancel_->load());
 }
 
 FfmpegSource::~FfmpegSource() {
@@ -90,7 +100,7 @@ void FfmpegSource::Open(const QString& path) {
     // Failure here is not final: some files lack the information but still decode.
     avformat_find_stream_info(context, nullptr);
     openDeadlineMs_ = 0;
-    if (interrupted_) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
+    if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
 
     streamIndex_ = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0) throw EAudioError(kErrorFileFormat, QStringLiteral("no audio stream"));
@@ -142,7 +152,7 @@ void FfmpegSource::Prescan() {
     int64_t total = 0;
     int64_t trimmed = 0;
     AVPacket* packet = packet_.get();
-    while (!interrupted_ && av_read_frame(format_.get(), packet) >= 0) {
+    while (!Interrupted() && av_read_frame(format_.get(), packet) >= 0) {
         if (packet->stream_index == streamIndex_) {
             total += std::max<int64_t>(packet->duration, 0);
             size_t size = 0;

@@ -38,6 +38,7 @@ public:
 
 private:
     static int InterruptCallback(void* opaque);
+    bool Interrupted() const noexcept;
     void Open(const QString& path);
     void OpenDecoder();
     void Prescan();
@@ -72,6 +73,8 @@ private:
     bool inputEnded_ = false;            // demuxer reached the end, decoder was flushed
     bool ended_ = false;
     std::atomic<bool> interrupted_{false};
+    // While the constructor runs: the flag of the constructing thread's cancel scope, if any.
+    const std::atomic<bool>* cancel_ = nullptr;
     int64_t openDeadlineMs_ = 0; // while opening: give up after this monotonic time
 };
 
