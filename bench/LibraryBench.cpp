@@ -5,6 +5,7 @@
 //
 // Records are realistic: paths of 60-100 characters, tags of 10-30 characters.
 
+#include "BenchHome.h"
 #include "core/Util_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
@@ -214,12 +215,7 @@ BENCHMARK(BM_AddFilesToDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     // A private data folder, so the benchmark never touches a real library.
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.path() + u'/' + QLatin1String(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, path.toLocal8Bit());
-    }
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/IntroScan_zv.h"
 #include "engine/Player_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
     // above for the log has already asked the library maintainer to load the stored lists.
     hooks.CreateSingletons = {
         [] { CreateSoundObjects(); },
+        [] { TzvIntroScan::Instance(); },
         [] { TzvAppSettings::Instance(); },
         [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },

@@ -3,6 +3,7 @@
 #include "core/Singletons_zv.h"
 #include "engine/DSPItems_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/NewFileProvider_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "library/PublicDM.h"
 #include "library/Track_zv.h"
@@ -142,33 +143,24 @@ TzvDisplayData::Spectrum TzvPlayer::FFTData() const {
 // ---- Next track.
 
 std::unique_ptr<TzvTrack> TzvPlayer::NextTrack(bool userRequest) {
-    // Until the next-track provider takes over: the queue in its order, then the library in
-    // list order after the playing track.
-    if (TzvTrackList* queue = List("Queue")) {
-        TzvListWriteGuard guard(*queue);
-        if (TzvTrack* first = queue->Get(0)) {
-            auto track = CopyOf(*first);
-            queue->Delete(0);
-            return track;
-        }
-    }
-    if (TzvTrackList* library = List("Database")) {
-        TzvListReadGuard guard(*library);
-        const int count = library->Count();
-        if (count > 0) {
-            const TzvTrack* playing = library->FindByFileName(TzvPlayingTrack::Instance().FileName());
-            int row = playing ? library->IndexOf(playing) + 1 : 0;
-            if (row >= count && userRequest) row = 0;
-            if (row < count) return CopyOf(*library->Get(row));
-        }
-    }
-    return std::make_unique<TzvTrack>();
+    return CopyOf(TzvNewFileProvider::Instance().NextTrack(userRequest));
 }
 
 std::unique_ptr<TzvTrack> TzvPlayer::TrackForFile(const QString& path) {
-    auto track = std::make_unique<TzvTrack>();
-    track->SetFileName(path);
-    return track;
+    return CopyOf(TzvNewFileProvider::Instance().TrackForFile(path));
+}
+
+bool TzvPlayer::RepeatSong() const {
+    return TzvNewFileProvider::Instance().RepeatSong();
+}
+void TzvPlayer::SetRepeatSong(bool on) {
+    TzvNewFileProvider::Instance().SetRepeatSong(on);
+}
+bool TzvPlayer::RepeatAll() const {
+    return TzvNewFileProvider::Instance().RepeatAll();
+}
+void TzvPlayer::SetRepeatAll(bool on) {
+    TzvNewFileProvider::Instance().SetRepeatAll(on);
 }
 
 // ---- Messages.

@@ -82,13 +82,15 @@ public:
     /// The channel that ZM_CHANNELCREATED announced last.
     zv::audio::ChannelHandle ChannelHandle() const { return channel_; }
 
-    /// The next track, or an empty one when none is found. The queue supplies first (its
-    /// record leaves the queue), then the library: the record after the playing one, from the
-    /// start when the playing track is not in it; past the last record only on a user request.
-    /// The caller owns the result.
+    /// A copy of the next-track provider's choice (an empty track when none is found).
     std::unique_ptr<TzvTrack> NextTrack(bool userRequest);
-    /// A new record for path (its tags are read when it plays).
+    /// A copy of the provider's record for path, with its tags read.
     static std::unique_ptr<TzvTrack> TrackForFile(const QString& path);
+    /// The next-track provider's repeat modes (turning one on turns the other off).
+    bool RepeatSong() const;
+    void SetRepeatSong(bool on);
+    bool RepeatAll() const;
+    void SetRepeatAll(bool on);
 
 protected:
     void WndProc(TzvMessage& msg) override;

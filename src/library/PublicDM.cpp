@@ -8,6 +8,7 @@
 #include "core/SynchedThreads.h"
 #include "core/Util_zv.h"
 #include "library/DBMaintainer_zv.h"
+#include "library/DataSource_zv.h"
 #include "library/M3U_zv.h"
 #include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
@@ -76,6 +77,10 @@ TzvPublicDataModule::TzvPublicDataModule() {
         list->SetConsumeOnPlay(row.consumeOnPlay);
         lists_.push_back(std::move(list));
     }
+    // Until a grid shows a list, its rows are the whole list in list order: the next track
+    // follows the list as it stands.
+    for (const auto& list : lists_)
+        dataSources_.push_back(std::make_unique<TzvDataSource>(list.get()));
     StartLoading();
 }
 
@@ -84,6 +89,7 @@ TzvPublicDataModule::~TzvPublicDataModule() {
     if (TzvDBMaintainer* maintainer = TzvDBMaintainer::Existing()) maintainer->StopTasks();
     Unregister(this);
     if (gCurrent == this) gCurrent = nullptr;
+    dataSources_.clear();
     while (!lists_.empty())
         lists_.pop_back();
     TzvLog::Close();
@@ -110,6 +116,12 @@ const TzvLibraryHooks& TzvPublicDataModule::Hooks() {
 TzvTrackList* TzvPublicDataModule::ListByName(const QString& name) const {
     for (const auto& list : lists_)
         if (list->Name().compare(name, Qt::CaseInsensitive) == 0) return list.get();
+    return nullptr;
+}
+
+TzvDataSource* TzvPublicDataModule::DataSourceOf(const TzvTrackList* list) const {
+    for (const auto& source : dataSources_)
+        if (source->List() == list) return source.get();
     return nullptr;
 }
 
@@ -360,7 +372,8 @@ void TzvPublicDataModule::TrackListChanged(TzvTrackList* list) {
         }
     }
     // The value lists feed the grids' drop-downs: only worth rebuilding while a grid shows them.
-    if (list->Name() == QLatin1String("Database") && list->DataSource() && !valueListThread_)
+    if (list->Name() == QLatin1String("Database") && list->DataSource() &&
+        list->DataSource()->ShownInGrid() && !valueListThread_)
         RebuildValueLists();
 }
 

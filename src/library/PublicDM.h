@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class TzvDataSource;
 class TzvTrackList;
 class TSimpleThread;
 
@@ -75,6 +76,9 @@ public:
     // ---- Lists.
     /// The list registered under name (without regard to case), or nullptr.
     TzvTrackList* ListByName(const QString& name) const;
+    /// The data source the module keeps for one of its lists (rows in list order until a grid
+    /// sorts or filters them); grids show their list through it. nullptr for other lists.
+    TzvDataSource* DataSourceOf(const TzvTrackList* list) const;
     /// The seven lists in registry order: Database, Queue, Radio, CD, History, Encoder, Burner.
     std::vector<TzvTrackList*> Lists() const;
     /// Saves every list that is Modified and has a file name, in registry order. Every list is
@@ -137,6 +141,7 @@ private:
     bool Loading() const;
 
     std::vector<std::unique_ptr<TzvTrackList>> lists_;
+    std::vector<std::unique_ptr<TzvDataSource>> dataSources_; // freed before the lists
     TzvTrack pendingTrack_;
     bool closing_ = false;
     TSimpleThread* valueListThread_ = nullptr;

@@ -470,3 +470,13 @@ void TzvTrackList::BuildPools(TzvRatingTypes ratings) {
         if (!consumeOnPlay_ && ratings.Contains(track->rating_)) ratedPool_.push_back(track);
     }
 }
+
+void TzvTrackList::RemoveFromPlayPool(std::size_t at) {
+    TzvWriteGuard guard(lock_);
+    if (at < playPool_.size()) playPool_.erase(playPool_.begin() + std::ptrdiff_t(at));
+}
+
+void TzvTrackList::RemoveFromRatedPool(std::size_t at) {
+    TzvWriteGuard guard(lock_);
+    if (at < ratedPool_.size()) ratedPool_.erase(ratedPool_.begin() + std::ptrdiff_t(at));
+}

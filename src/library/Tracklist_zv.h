@@ -48,6 +48,8 @@ public:
     /// The list changed: kind 1 with the changed record's index, kind 2 with -1.
     /// Thread: main (called from the public data module's message handler).
     virtual void ListChanged(int kind, int index) = 0;
+    /// True while a grid shows the rows (not only a program-side view of the list).
+    virtual bool ShownInGrid() const { return true; }
 };
 
 class TzvTrackList : public IzvChangeReporter {
@@ -90,6 +92,9 @@ public:
     void SetDataSource(IzvTrackListView* source) { dataSource_ = source; }
     /// The change record whose address is the lParam of ZM_TRACKLISTCHANGED.
     const TzvChangeRecord* ChangeRecord() const { return &changeRecord_; }
+    /// Grows with every change of the list or of one of its records (views compare it to see
+    /// whether what they show is still current).
+    quint64 ChangeSerial() const { return changeSerial_; }
     /// The pending change kind and the single changed record (kind 1 only).
     quint8 ChangeKind() const;
     TzvTrack* ChangedTrack() const;
@@ -110,6 +115,9 @@ public:
     int Count() const;
     /// The record at index, or nullptr when index is outside 0..Count-1.
     TzvTrack* Get(int index) const;
+    /// The records in list order, for walks over many records: valid only while the caller
+    /// holds the lock (BeginRead or BeginWrite), which Get would otherwise take per record.
+    const std::vector<TzvTrack*>& Records() const { return items_; }
     /// The first record in list order whose FileName equals name without regard to case, or
     /// nullptr. Uses the file-name index: no walk over the list.
     TzvTrack* FindByFileName(const QString& name) const;
@@ -181,6 +189,10 @@ public:
     /// The pools; read them under BeginRead.
     const std::vector<TzvTrack*>& PlayPool() const { return playPool_; }
     const std::vector<TzvTrack*>& RatedPool() const { return ratedPool_; }
+    /// Takes the entry at position at out of PlayPool / RatedPool (the record stays in the
+    /// list); a bad position does nothing.
+    void RemoveFromPlayPool(std::size_t at);
+    void RemoveFromRatedPool(std::size_t at);
 
 private:
     friend class TzvTrack;

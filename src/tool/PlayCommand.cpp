@@ -1,10 +1,13 @@
 // ZevoTool play FILE|LIST.m3u... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse]
-// [--seek SEC] [--volume N] [--events]: a command-line player over the very objects of Zevo
-// (settings, public data module, engine, player), without a window. It reads the user's settings
-// but never writes them or the user's lists: the files (and the entries of the M3U lists given)
-// go into an in-memory "Queue" and play one after the other as the player continues. A file that
-// cannot be played is reported and the rest still play (the exit code is 1 then). It ends when
-// the last track ends, or on Ctrl+C.
+// [--seek SEC] [--volume N] [--events] [--random] [--repeat-all] [--intro]: a command-line player
+// over the very objects of Zevo (settings, public data module, engine, player, next-track
+// provider), without a window. It reads the user's settings but never writes them or the user's
+// lists: the files (and the entries of the M3U lists given) go into an in-memory "Queue" and play
+// one after the other as the player continues. With --random or --repeat-all they go into an
+// in-memory library instead, which the provider plays at random (each file once) and/or over and
+// over. --intro plays only the intro-scan excerpt of each file (the user's intro-scan start and
+// length). A file that cannot be played is reported and the rest still play (the exit code is 1
+// then). It ends when the last track ends, or on Ctrl+C.
 
 #include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
@@ -14,6 +17,8 @@
 #include "core/Registry_zv.h"
 #include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/IntroScan_zv.h"
+#include "engine/NewFileProvider_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
@@ -47,6 +52,9 @@ struct PlayOptions {
     int seek = 0;
     std::optional<int> volume;
     bool events = false;
+    bool random = false;
+    bool repeatAll = false;
+    bool intro = false;
 };
 
 /// Parses the arguments; an error text on a bad one.
@@ -79,6 +87,12 @@ QString Parse(const QStringList& args, PlayOptions& options) {
             options.reverse = true;
         } else if (arg == QLatin1String("--events")) {
             options.events = true;
+        } else if (arg == QLatin1String("--random")) {
+            options.random = true;
+        } else if (arg == QLatin1String("--repeat-all")) {
+            options.repeatAll = true;
+        } else if (arg == QLatin1String("--intro")) {
+            options.intro = true;
         } else if (!arg.startsWith(QLatin1String("--"))) {
             options.files << arg;
         } else {
@@ -218,13 +232,27 @@ private:
     bool events_;
 };
 
-/// The files go into the in-memory queue (ZevoTool wires the library for memory only: the stored
-/// lists are never loaded, nothing here saves a list, and the user's log is left alone).
-TzvTrackList& PrepareQueue(const QStringList& files) {
-    TzvTrackList* queue = TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
+/// The files go into the in-memory queue, or for --random and --repeat-all into the in-memory
+/// library (ZevoTool wires the library for memory only: the stored lists are never loaded,
+/// nothing here saves a list, and the user's log is left alone). The options, not the user's
+/// settings, decide the order; the settings stay as they are.
+TzvTrackList& PrepareList(const QStringList& files, const PlayOptions& options) {
+    const bool library = options.random || options.repeatAll;
+    TzvTrackList* list =
+        TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(library ? "Database" : "Queue"));
     for (const QString& file : files)
-        queue->AddNew()->SetFileName(file);
-    return *queue;
+        list->AddNew()->SetFileName(file);
+    TzvNewFileProvider& provider = TzvNewFileProvider::Instance();
+    provider.SetQueueRandom(false);
+    provider.SetRandomPlay(options.random);
+    provider.SetDBRandomMode(TzvNewFileProvider::rmNormal);
+    provider.SetDBPlay(true);
+    provider.SetRepeatSong(false);
+    provider.SetRepeatAll(options.repeatAll);
+    TzvIntroScan::Instance().SetActive(options.intro);
+    // The provider's settings take effect (its pools built) before the first track is chosen.
+    QCoreApplication::processEvents();
+    return *list;
 }
 
 } // namespace
@@ -251,6 +279,7 @@ int PlayCommand(const QStringList& args) {
     auto listener = std::make_unique<PlayListener>(clock, options.events);
     CreateSoundObjects(); // the cross-fader and the chain attach to the engine's channels
     TzvAppSettings::Instance();
+    TzvIntroScan::Instance(); // before the engine, as in Zevo's start-up order
     TzvEngine& engine = TzvEngine::Instance();
     TzvPlayer& player = TzvPlayer::Instance();
     auto finish = [&](int result) {
@@ -285,7 +314,7 @@ int PlayCommand(const QStringList& args) {
             if (files.isEmpty()) return finish(kExitFailure);
         }
     }
-    TzvTrackList& queue = PrepareQueue(files);
+    TzvTrackList& queue = PrepareList(files, options);
     if (options.speed) engine.SetSpeed(*options.speed);
     if (options.reverse) engine.SetBackWards(true);
     if (options.volume) engine.SetVolume(*options.volume);
@@ -333,8 +362,9 @@ int PlayCommand(const QStringList& args) {
             loadFailed = true;
         }
         failed = failed || loadFailed;
-        // A failed load stops the player; the files after it still play.
-        if (!loadFailed || queue.Count() == 0) break;
+        // A failed load stops the player; the files after it in the queue still play (the
+        // library keeps its records, so there the run ends).
+        if (!loadFailed || !queue.ConsumeOnPlay() || queue.Count() == 0) break;
     }
     if (result == kExitOk) {
         // The last track has left the mixer; let the output play what it still holds.

@@ -25,7 +25,7 @@ static const TzvToolCommand kCommands[] = {
      RunListCommand},
     {"play",
      "ZevoTool play FILE|LIST.m3u... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] "
-     "[--volume N] [--events]",
+     "[--volume N] [--events] [--random] [--repeat-all] [--intro]",
      PlayCommand},
     {"render",
      "ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] [--length SEC] "

@@ -283,4 +283,71 @@ TEST_F(PlayCommandTest, CtrlCEndsPlaybackAtOnce) {
     EXPECT_LT(ReadWav(File(QStringLiteral("out.wav"))).Seconds(), 10.0);
 }
 
+/// The file names of the "Playing:" lines, in order.
+QStringList Played(const QStringList& lines) {
+    QStringList names;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("Playing: "))) names << QFileInfo(line.mid(9)).fileName();
+    return names;
+}
+
+TEST_F(PlayCommandTest, RandomPlaysEachFileOnceAndRepeatAllGoesOnUntilCtrlC) {
+    QStringList files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        WriteToneWav(File(QString::fromLatin1(name)), {{400, 0.8}});
+        files << File(QString::fromLatin1(name));
+    }
+    const ToolRun run = Run(files + QStringList{QStringLiteral("--random"), QStringLiteral("--wav"),
+                                                File(QStringLiteral("out.wav"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList played = Played(run.out);
+    played.sort();
+    EXPECT_EQ(played, (QStringList{"a.wav", "b.wav", "c.wav"}));
+
+    QProcess process;
+    Start(process, QStringList{files[0], files[1], QStringLiteral("--random"), QStringLiteral("--repeat-all"),
+                               QStringLiteral("--wav"), File(QStringLiteral("loop.wav"))});
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.count("Playing: ") >= 4;
+        },
+        20000));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 130);
+}
+
+TEST_F(PlayCommandTest, IntroPlaysOnlyTheExcerptOfEachFile) {
+    {
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("IntroScan/StartPos"), 1);
+        settings.setValue(QStringLiteral("IntroScan/Duration"), 1);
+    }
+    WriteToneWav(File(QStringLiteral("a.wav")), {{400, 1}, {600, 1}, {1000, 1.5}});
+    WriteToneWav(File(QStringLiteral("b.wav")), {{1400, 1}, {1800, 1}, {2400, 1.5}});
+    const ToolRun run =
+        Run({File(QStringLiteral("a.wav")), File(QStringLiteral("b.wav")), QStringLiteral("--intro"),
+             QStringLiteral("--wav"), File(QStringLiteral("out.wav"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Played(run.out), (QStringList{"a.wav", "b.wav"}));
+    // Each file from its second 1 to its second 2, with the 150 ms fade-out (and the time the
+    // next load takes) into what follows. The output may have taken up to half a second of the
+    // first file's start before the seek reached it.
+    const WavData out = ReadWav(File(QStringLiteral("out.wav")));
+    const std::vector<int> tones = ToneSequence(out, 0.1);
+    auto windows = [&](int frequency) {
+        return std::count_if(tones.begin(), tones.end(),
+                             [&](int f) { return std::abs(f - frequency) <= 25; });
+    };
+    EXPECT_GE(windows(600), 8);
+    EXPECT_GE(windows(1800), 8);
+    EXPECT_LE(windows(400), 5);
+    EXPECT_LE(windows(1400), 1);
+    EXPECT_LE(windows(1000), 4);
+    EXPECT_LE(windows(2400), 4);
+    EXPECT_LT(out.Seconds(), 4.0);
+}
+
 } // namespace

@@ -1,0 +1,634 @@
+#include "library/DataSource_zv.h"
+
+#include "core/Log_zv.h"
+#include "core/Util_zv.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+// Fields of the text filter, in the order they are searched.
+constexpr int kFilterFields[] = {ciArtist, ciTitle, ciAlbum, ciAlbumArtist, ciFileName};
+// Separates the fields of one record in the search text, so no match spans two fields.
+constexpr char kFieldSeparator = '\x01';
+
+enum class SortRule { Text, Number, None };
+
+SortRule RuleOf(int id) {
+    switch (id) {
+    case ciDuration:
+    case ciPlayCounter:
+    case ciRating:
+    case ciTrackNo:
+    case ciProgress:
+    case ciVRMS:
+        return SortRule::Number;
+    case ciNone:
+        return SortRule::None;
+    default:
+        return id >= 1 && id <= kColumnIdCount ? SortRule::Text : SortRule::None;
+    }
+}
+
+// Appends the code point c, folded to one case, as UTF-8.
+inline void AppendFolded(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c >= u'A' && c <= u'Z' ? c + 32 : c));
+        return;
+    }
+    c = QChar::toCaseFolded(c);
+    if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+void AppendFolded(std::string& out, QStringView text) {
+    const qsizetype n = text.size();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(n) * 3); // the most one UTF-16 unit can take
+    char* p = out.data() + start;
+    const char16_t* units = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = units[i];
+        if (u < 0x80) { // the usual case: no call, no size check
+            *p++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            ++i;
+            continue;
+        }
+        std::string tail;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        ++i;
+        AppendFolded(tail, c);
+        for (char b : tail)
+            *p++ = b;
+    }
+    out.resize(std::size_t(p - out.data()));
+}
+
+// The first eight bytes of a key, big-endian, so integers order as the texts do.
+inline std::uint64_t PrefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? std::uint8_t(key[i]) : 0u);
+    return prefix;
+}
+
+inline bool Contains(std::string_view haystack, const std::string& needle) {
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// The album's sort text: what stands before the first "[" (trimmed) when there is one.
+QStringView AlbumSortText(const QString& album) {
+    const qsizetype bracket = album.indexOf(u'[');
+    return bracket < 0 ? QStringView(album) : QStringView(album).left(bracket).trimmed();
+}
+
+// "##.##": up to two decimals, no trailing zeros, no leading zero ("0.5" -> ".5", 0 -> "").
+QString FormatVrms(double value) {
+    if (!std::isfinite(value)) return {};
+    QString text = QString::number(std::round(value * 100) / 100, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    if (text == QLatin1String("0") || text == QLatin1String("-0")) text.clear();
+    return text;
+}
+
+// Appends the folded sort text of a text column: the shown name of an artist ("Beatles, the"),
+// an album up to its first "[", the stored title; built without temporary texts, since a sort
+// of a large library makes one per record.
+void AppendSortText(std::string& out, const TzvTrack& track, int id) {
+    switch (id) {
+    case ciArtist:
+    case ciAlbumArtist: {
+        const QString name = id == ciArtist ? track.Artist() : track.AlbumArtist();
+        if (name.size() >= 4 && QStringView(name).left(4).compare(u"the ", Qt::CaseInsensitive) == 0) {
+            AppendFolded(out, QStringView(name).mid(4));
+            out += ", the";
+        } else {
+            AppendFolded(out, name);
+        }
+        return;
+    }
+    case ciAlbum:
+        AppendFolded(out, AlbumSortText(track.Album()));
+        return;
+    case ciTitle:
+        AppendFolded(out, track.Title()); // the stored title, not the file name shown for an empty one
+        return;
+    default:
+        AppendFolded(out, TzvDataSource::Value(track, id).toString());
+        return;
+    }
+}
+
+double SortNumber(const TzvTrack& track, int id) {
+    if (id == ciTrackNo) {
+        bool ok = false;
+        const int value = track.TrackNo().toInt(&ok);
+        return ok ? value : 0;
+    }
+    return TzvDataSource::Value(track, id).toDouble();
+}
+
+} // namespace
+
+std::string FoldedUtf8(QStringView text) {
+    std::string out;
+    out.reserve(std::size_t(text.size()));
+    AppendFolded(out, text);
+    return out;
+}
+
+TzvDataSource::TzvDataSource(TzvTrackList* list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+    columns_.resize(kColumnIdCount);
+    std::iota(columns_.begin(), columns_.end(), 1);
+    list_->SetDataSource(this);
+    TzvListReadGuard guard(*list_);
+    Rebuild();
+}
+
+TzvDataSource::~TzvDataSource() {
+    if (list_->DataSource() == this) list_->SetDataSource(nullptr);
+}
+
+// ---- Answers for one record.
+
+QVariant TzvDataSource::Value(const TzvTrack& track, int id) {
+    switch (id) {
+    case ciAlbum:
+        return track.Album();
+    case ciArtist:
+        return SortName(track.Artist());
+    case ciDuration:
+        return track.Duration();
+    case ciFileName:
+        return track.FileName();
+    case ciFormat:
+        return track.Format();
+    case ciGenre:
+        return track.Genre();
+    case ciPlayCounter:
+        return track.PlayCounter();
+    case ciRating:
+        return int(track.Rating());
+    case ciState:
+        return track.GetStateText();
+    case ciTitle:
+        if (track.Artist().isEmpty() && track.Title().isEmpty()) return FileNameWithoutExt(track.FileName());
+        return track.Title();
+    case ciTrackNo:
+        return track.TrackNo();
+    case ciYear:
+        return track.Year();
+    case ciAlbumArtist:
+        return SortName(track.AlbumArtist());
+    case ciBitRate:
+        return track.BitRate();
+    case ciProgress:
+        return track.Progress();
+    case ciVRMS:
+        return track.VRMS();
+    default:
+        return {};
+    }
+}
+
+QString TzvDataSource::DisplayText(const TzvTrack& track, int id) {
+    switch (id) {
+    case ciDuration:
+        return FormatSeconds(track.Duration());
+    case ciVRMS:
+        return FormatVrms(track.VRMS());
+    case ciRating:
+        return RatingText(track.Rating());
+    default:
+        return Value(track, id).toString();
+    }
+}
+
+bool TzvDataSource::IsEditable(int id) {
+    switch (id) {
+    case ciAlbum:
+    case ciArtist:
+    case ciFileName:
+    case ciGenre:
+    case ciPlayCounter:
+    case ciRating:
+    case ciTitle:
+    case ciTrackNo:
+    case ciYear:
+    case ciAlbumArtist:
+    case ciProgress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TzvDataSource::SetValue(TzvTrack& track, int id, const QVariant& value) {
+    if (!IsEditable(id)) return false;
+    // The grid hands texts over as shown: an edited artist is stored in the form it was edited.
+    const QString text = value.isNull() ? QString() : value.toString();
+    const int number = value.isNull() ? 0 : value.toInt();
+    switch (id) {
+    case ciAlbum:
+        track.SetAlbum(text);
+        break;
+    case ciArtist:
+        track.SetArtist(text);
+        break;
+    case ciFileName:
+        track.SetFileName(text);
+        break;
+    case ciGenre:
+        track.SetGenre(text);
+        break;
+    case ciPlayCounter:
+        track.SetPlayCounter(number);
+        break;
+    case ciRating:
+        track.SetRating(number & 0xFF);
+        break;
+    case ciTitle:
+        track.SetTitle(text);
+        break;
+    case ciTrackNo:
+        track.SetTrackNo(text);
+        break;
+    case ciYear:
+        track.SetYear(text);
+        break;
+    case ciAlbumArtist:
+        track.SetAlbumArtist(text);
+        break;
+    case ciProgress:
+        track.SetProgress(number);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+int TzvDataSource::Compare(const TzvTrack& a, const TzvTrack& b, int id) {
+    switch (RuleOf(id)) {
+    case SortRule::Text: {
+        std::string x, y;
+        AppendSortText(x, a, id);
+        AppendSortText(y, b, id);
+        const int c = x.compare(y);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    case SortRule::Number: {
+        const double x = SortNumber(a, id), y = SortNumber(b, id);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case SortRule::None:
+        break;
+    }
+    return 0;
+}
+
+QString TzvDataSource::Caption(int id) {
+    static const char* const kCaptions[kColumnIdCount] = {
+        "Album", "Artist", "Duration", "FileName",     "Format",  "Genre", "",         "Rating", "State",
+        "Title", "#",      "Year",     "Album Artist", "BitRate", "",      "Progress", "VRMS"};
+    return id >= 1 && id <= kColumnIdCount ? QString::fromLatin1(kCaptions[id - 1]) : QString();
+}
+
+// ---- Columns, sorting, filtering.
+
+void TzvDataSource::SetColumns(std::vector<int> ids) {
+    beginResetModel();
+    columns_ = std::move(ids);
+    endResetModel();
+}
+
+void TzvDataSource::SetSortColumns(std::vector<TzvSortColumn> columns) {
+    sortColumns_ = std::move(columns);
+    std::erase_if(sortColumns_, [](const TzvSortColumn& c) { return RuleOf(c.Id) == SortRule::None; });
+    FullRefresh();
+}
+
+void TzvDataSource::SetFilterText(const QString& text) {
+    filterText_ = text;
+    foldedFilter_ = FoldedUtf8(text);
+    if (foldedFilter_.empty()) {
+        std::string().swap(hay_);
+        std::vector<std::pair<quint32, quint32>>().swap(hayRanges_);
+        haySerial_ = ~quint64(0);
+    }
+    FullRefresh();
+}
+
+void TzvDataSource::SetFilterPredicate(Predicate predicate) {
+    predicate_ = std::move(predicate);
+    FullRefresh();
+}
+
+void TzvDataSource::Refresh() {
+    FullRefresh();
+}
+
+void TzvDataSource::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= int(columns_.size())) {
+        SetSortColumns({});
+        return;
+    }
+    SetSortColumns({{columns_[std::size_t(column)], order}});
+}
+
+void TzvDataSource::FullRefresh() {
+    beginResetModel();
+    {
+        TzvListReadGuard guard(*list_);
+        Rebuild();
+    }
+    endResetModel();
+}
+
+void TzvDataSource::BuildHaystack() {
+    const int count = list_->Count();
+    hay_.clear();
+    hay_.reserve(std::size_t(count) * 160);
+    hayRanges_.assign(std::size_t(count), {0, 0});
+    for (int i = 0; i < count; ++i)
+        UpdateHaystack(i);
+    haySerial_ = list_->ChangeSerial();
+}
+
+void TzvDataSource::UpdateHaystack(int index) {
+    const auto& records = list_->Records();
+    if (index < 0 || std::size_t(index) >= records.size() || std::size_t(index) >= hayRanges_.size()) return;
+    const TzvTrack* track = records[std::size_t(index)];
+    const std::size_t start = hay_.size();
+    const QString fields[] = {track->Artist(), track->Title(), track->Album(), track->AlbumArtist(),
+                              track->FileName()};
+    for (const QString& field : fields) {
+        AppendFolded(hay_, field);
+        hay_.push_back(kFieldSeparator);
+    }
+    hayRanges_[std::size_t(index)] = {quint32(start), quint32(hay_.size() - start)};
+}
+
+std::string_view TzvDataSource::KeyText(const SortKey& key) const {
+    return std::string_view(keyText_).substr(key.offset, key.length);
+}
+
+std::string_view TzvDataSource::HaystackOf(int index) const {
+    const auto [offset, length] = hayRanges_[std::size_t(index)];
+    return std::string_view(hay_).substr(offset, length);
+}
+
+bool TzvDataSource::Passes(const TzvTrack& track) const {
+    if (predicate_ && !predicate_(track)) return false;
+    return true;
+}
+
+void TzvDataSource::FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys) {
+    for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
+        SortKey& key = keys[slot * sortColumns_.size() + k];
+        const int id = sortColumns_[k].Id;
+        if (RuleOf(id) == SortRule::Number) {
+            key.number = SortNumber(track, id);
+        } else {
+            const std::size_t offset = keyText_.size();
+            AppendSortText(keyText_, track, id);
+            key.offset = quint32(offset);
+            key.length = quint32(keyText_.size() - offset);
+            key.prefix = PrefixOf(KeyText(key));
+        }
+    }
+}
+
+bool TzvDataSource::Less(int a, int b) const {
+    const std::size_t n = sortColumns_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const SortKey& x = keys_[std::size_t(a) * n + k];
+        const SortKey& y = keys_[std::size_t(b) * n + k];
+        int c;
+        if (RuleOf(sortColumns_[k].Id) == SortRule::Number)
+            c = x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
+        else if (x.prefix != y.prefix)
+            c = x.prefix < y.prefix ? -1 : 1;
+        else
+            c = KeyText(x).compare(KeyText(y));
+        if (c != 0) return sortColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
+    }
+    return false;
+}
+
+void TzvDataSource::Rebuild() {
+    const auto& records = list_->Records();
+    const int count = int(records.size());
+    seenSerial_ = list_->ChangeSerial();
+    const bool textFilter = !foldedFilter_.empty();
+    if (textFilter && (haySerial_ != seenSerial_ || hayRanges_.size() != std::size_t(count))) BuildHaystack();
+
+    rows_.clear();
+    rows_.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TzvTrack* track = records[std::size_t(i)];
+        if (textFilter && !Contains(HaystackOf(i), foldedFilter_)) continue;
+        if (Passes(*track)) rows_.push_back(i);
+    }
+    rows_.shrink_to_fit();
+
+    if (sortColumns_.empty()) {
+        std::vector<SortKey>().swap(keys_);
+        std::string().swap(keyText_);
+        return;
+    }
+    keys_.assign(std::size_t(count) * sortColumns_.size(), {});
+    keyText_.clear();
+    keyText_.reserve(rows_.size() * sortColumns_.size() * 24);
+    for (int i : rows_)
+        FillKeys(*records[std::size_t(i)], std::size_t(i), keys_);
+    if (sortColumns_.size() > 1) {
+        std::stable_sort(rows_.begin(), rows_.end(), [this](int a, int b) { return Less(a, b); });
+        return;
+    }
+    // One column (the usual case): sort compact (key, row) pairs, which stay in the cache; only
+    // texts with equal first eight bytes are compared further.
+    const bool text = RuleOf(sortColumns_[0].Id) == SortRule::Text;
+    const bool ascending = sortColumns_[0].Order == Qt::AscendingOrder;
+    struct Entry {
+        std::uint64_t prefix;
+        double number;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows_.size());
+    for (int i : rows_) {
+        const SortKey& key = keys_[std::size_t(i)];
+        entries.push_back({key.prefix, key.number, i});
+    }
+    auto compare = [&](const Entry& a, const Entry& b) {
+        int c;
+        if (!text)
+            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        else if (a.prefix != b.prefix)
+            c = a.prefix < b.prefix ? -1 : 1;
+        else
+            c = KeyText(keys_[std::size_t(a.row)]).compare(KeyText(keys_[std::size_t(b.row)]));
+        return ascending ? c < 0 : c > 0;
+    };
+    std::stable_sort(entries.begin(), entries.end(), compare);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        rows_[k] = entries[k].row;
+}
+
+// ---- Visible rows.
+
+TzvTrack* TzvDataSource::RecordAt(int row) const {
+    if (row < 0 || row >= int(rows_.size())) return nullptr;
+    return list_->Get(rows_[std::size_t(row)]);
+}
+
+int TzvDataSource::RowOf(const TzvTrack* track) const {
+    const int index = list_->IndexOf(track);
+    if (index < 0) return -1;
+    const auto it = std::find(rows_.begin(), rows_.end(), index);
+    return it == rows_.end() ? -1 : int(it - rows_.begin());
+}
+
+std::vector<TzvTrack*> TzvDataSource::FilteredTracks() const {
+    TzvListReadGuard guard(*list_);
+    // A caller may come before the list's notification has reached this data source.
+    if (list_->ChangeSerial() != seenSerial_) const_cast<TzvDataSource*>(this)->FullRefresh();
+    std::vector<TzvTrack*> tracks;
+    tracks.reserve(rows_.size());
+    for (int i : rows_)
+        if (std::size_t(i) < list_->Records().size()) tracks.push_back(list_->Records()[std::size_t(i)]);
+    return tracks;
+}
+
+void TzvDataSource::ListChanged(int kind, int index) {
+    if (kind == kChangeTrack && index >= 0) {
+        bool moved = false;
+        int row = -1;
+        {
+            TzvListReadGuard guard(*list_);
+            const TzvTrack* track = list_->Get(index);
+            if (!track) {
+                // The row named by the notification is gone: show the list as it is now.
+                WriteLog(QStringLiteral("Error! Provider coud not be accessed, Tracklist: ") + list_->Name(),
+                         QStringLiteral("TzvDataSource"));
+                moved = true;
+            } else {
+                seenSerial_ = list_->ChangeSerial();
+                const bool textFilter = !foldedFilter_.empty();
+                if (textFilter && std::size_t(index) < hayRanges_.size()) {
+                    UpdateHaystack(index);
+                    haySerial_ = seenSerial_;
+                }
+                const bool passes =
+                    (!textFilter || Contains(HaystackOf(index), foldedFilter_)) && Passes(*track);
+                const auto it = std::find(rows_.begin(), rows_.end(), index);
+                row = it == rows_.end() ? -1 : int(it - rows_.begin());
+                if (passes != (row >= 0)) {
+                    moved = true;
+                } else if (row >= 0 && !sortColumns_.empty()) {
+                    FillKeys(*track, std::size_t(index), keys_);
+                    const bool afterPrevious = row == 0 || !Less(index, rows_[std::size_t(row - 1)]);
+                    const bool beforeNext =
+                        row + 1 == int(rows_.size()) || !Less(rows_[std::size_t(row + 1)], index);
+                    moved = !(afterPrevious && beforeNext);
+                }
+            }
+        }
+        if (moved)
+            FullRefresh();
+        else if (row >= 0)
+            emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    } else {
+        FullRefresh();
+    }
+    emit Refreshed();
+}
+
+// ---- QAbstractTableModel.
+
+int TzvDataSource::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TzvDataSource::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant TzvDataSource::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= int(columns_.size())) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    TzvListReadGuard guard(*list_);
+    const TzvTrack* track = RecordAt(index.row());
+    if (!track) return {};
+    const int id = columns_[std::size_t(index.column())];
+    return role == Qt::DisplayRole ? QVariant(DisplayText(*track, id)) : Value(*track, id);
+}
+
+bool TzvDataSource::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.column() >= int(columns_.size())) return false;
+    TzvTrack* track = RecordAt(index.row());
+    // The list's notification refreshes the row (and moves it when its place changed).
+    return track && SetValue(*track, columns_[std::size_t(index.column())], value);
+}
+
+Qt::ItemFlags TzvDataSource::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.column() >= int(columns_.size())) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (IsEditable(columns_[std::size_t(index.column())])) result |= Qt::ItemIsEditable;
+    return result;
+}
+
+QVariant TzvDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < 0 || section >= int(columns_.size())) return {};
+    return Caption(columns_[std::size_t(section)]);
+}
+
+bool TzvDataSource::insertRows(int, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0) return false;
+    {
+        TzvListWriteGuard bracket(*list_);
+        for (int i = 0; i < count; ++i)
+            list_->AddNew();
+    }
+    FullRefresh();
+    return true;
+}
+
+bool TzvDataSource::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0 || row < 0 || row + count > int(rows_.size())) return false;
+    std::vector<TzvTrack*> records;
+    {
+        TzvListReadGuard guard(*list_);
+        for (int r = row; r < row + count; ++r)
+            if (TzvTrack* track = RecordAt(r)) records.push_back(track);
+    }
+    list_->RemoveTracks(records);
+    FullRefresh();
+    return true;
+}

@@ -1,0 +1,184 @@
+#pragma once
+// TzvDataSource: the table model between one track list and the grids (and the next-track
+// provider) that show it. It never copies records: rows are list indexes, values are read from
+// the records under the list's lock, edits go back through the record setters.
+//
+// Columns are bound to record fields by a column identifier (TzvColumnId). The model keeps its
+// own vector of visible rows in displayed order: the list's records that pass the filter (the
+// text filter and the filter predicate of the grid), stably sorted by the sort columns. Sorting
+// and the text filter work on case-folded keys computed once per refresh, so a library of
+// hundreds of thousands of records sorts and filters in tens of milliseconds; no proxy model
+// sits between the grid and this model.
+//
+// The list is told about the data source (TzvTrackList::SetDataSource) for its lifetime, so
+// BuildPools walks the visible rows in displayed order.
+//
+// Thread: main. The list may be changed on other threads meanwhile: every read takes the list's
+// lock and a row whose record has gone reads as empty until the list's notification arrives.
+
+#include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Column identifiers: which record field a grid column shows.
+enum TzvColumnId : int {
+    ciAlbum = 1,
+    ciArtist = 2,
+    ciDuration = 3,
+    ciFileName = 4,
+    ciFormat = 5,
+    ciGenre = 6,
+    ciPlayCounter = 7,
+    ciRating = 8,
+    ciState = 9,
+    ciTitle = 10,
+    ciTrackNo = 11,
+    ciYear = 12,
+    ciAlbumArtist = 13,
+    ciBitRate = 14,
+    ciNone = 15,
+    ciProgress = 16,
+    ciVRMS = 17,
+};
+inline constexpr int kColumnIdCount = 17;
+
+/// One sort column: an identifier and its direction.
+struct TzvSortColumn {
+    int Id = ciNone;
+    Qt::SortOrder Order = Qt::AscendingOrder;
+};
+
+class TzvDataSource : public QAbstractTableModel, public IzvTrackListView {
+    Q_OBJECT
+public:
+    /// Role of the raw value (the same as Qt::EditRole).
+    static constexpr int ValueRole = Qt::EditRole;
+
+    /// Shows list (borrowed; it must outlive the data source) and becomes its data source.
+    explicit TzvDataSource(TzvTrackList* list, QObject* parent = nullptr);
+    /// Clears the list's data source when it is still this one.
+    ~TzvDataSource() override;
+
+    TzvTrackList* List() const { return list_; }
+    /// The grid view that shows the rows (set by the grid form; nullptr while none does). A
+    /// message whose wParam names the view or its form finds the data source through it.
+    void SetGridView(QObject* view) { gridView_ = view; }
+    QObject* GridView() const { return gridView_; }
+    bool ShownInGrid() const override { return !gridView_.isNull(); }
+
+    // ---- The answers for one record (usable without a model; errors give empty answers).
+    /// The cell value of column id: texts as QString, numbers as int or double.
+    static QVariant Value(const TzvTrack& track, int id);
+    /// The display text: formatted duration and VRMS, the rating's text, else the value.
+    static QString DisplayText(const TzvTrack& track, int id);
+    /// Stores an edited value through the record's setter; false for a read-only column. A null
+    /// value stores the empty text, or 0 for the integer columns.
+    static bool SetValue(TzvTrack& track, int id, const QVariant& value);
+    /// True when column id may be edited.
+    static bool IsEditable(int id);
+    /// The column's sorting rule: -1, 0 or +1.
+    static int Compare(const TzvTrack& a, const TzvTrack& b, int id);
+    /// The header caption of column id ("Album", "#", ...; empty for 7 and 15).
+    static QString Caption(int id);
+
+    // ---- Columns, sort order, filter.
+    /// The identifiers of the model's columns, in column order (all 17 in identifier order
+    /// unless set). Resets the model.
+    void SetColumns(std::vector<int> ids);
+    const std::vector<int>& Columns() const { return columns_; }
+    /// The sort columns, most significant first; empty: list order. Re-sorts the rows.
+    void SetSortColumns(std::vector<TzvSortColumn> columns);
+    const std::vector<TzvSortColumn>& SortColumns() const { return sortColumns_; }
+    /// A record passes when text occurs, ignoring case, in its artist, title, album, album
+    /// artist or file name (the empty text lets every record pass). Re-filters the rows.
+    void SetFilterText(const QString& text);
+    QString FilterText() const { return filterText_; }
+    /// The grid's own filters (column filters, quick filter): a record is shown only when the
+    /// predicate says so (with the text filter). An empty function lets every record pass.
+    using Predicate = std::function<bool(const TzvTrack&)>;
+    void SetFilterPredicate(Predicate predicate);
+    /// Filters and sorts again (after the predicate's own conditions changed).
+    void Refresh();
+
+    // ---- Visible rows.
+    /// The number of visible rows.
+    int VisibleCount() const { return int(rows_.size()); }
+    /// The record of visible row (nullptr when out of range or gone).
+    TzvTrack* RecordAt(int row) const;
+    /// The visible row of track, or -1.
+    int RowOf(const TzvTrack* track) const;
+
+    // ---- IzvTrackListView.
+    /// The records of the visible rows in displayed order (brought up to date first when the
+    /// list changed since the last refresh).
+    std::vector<TzvTrack*> FilteredTracks() const override;
+    /// One record changed (kind 1, index >= 0): its row is refreshed, and moved when its sort
+    /// position or its filter result changed. Anything else: every row is filtered and sorted
+    /// again. Emits Refreshed afterwards, for the grid to re-centre its focused row.
+    void ListChanged(int kind, int index) override;
+
+    // ---- QAbstractTableModel.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    /// Appends new records (AddNew on the list), then refreshes every row.
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+    /// Deletes the records of the visible rows row..row+count-1 from the list.
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+signals:
+    /// The rows were refreshed after a list change.
+    void Refreshed();
+
+private:
+    struct SortKey {
+        quint32 offset = 0; // the case-folded UTF-8 text in keyText_ (text rules)
+        quint32 length = 0;
+        std::uint64_t prefix = 0; // its first eight bytes, big-endian
+        double number = 0;
+    };
+
+    /// Filters and sorts into rows_ (list lock held by the caller).
+    void Rebuild();
+    void FullRefresh();
+    bool Passes(const TzvTrack& track) const;
+    void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys);
+    bool Less(int a, int b) const;
+    std::string_view KeyText(const SortKey& key) const;
+
+    TzvTrackList* list_;
+    QPointer<QObject> gridView_;
+    std::vector<int> columns_;
+    std::vector<TzvSortColumn> sortColumns_;
+    QString filterText_;
+    std::string foldedFilter_;
+    Predicate predicate_;
+
+    /// The folded search text of every record (text filter only): built when a filter text is
+    /// first set, rebuilt when the list changed, dropped when the filter text is cleared.
+    void BuildHaystack();
+    void UpdateHaystack(int index);
+    std::string_view HaystackOf(int index) const;
+
+    std::vector<int> rows_;                              // list indexes in displayed order
+    std::vector<SortKey> keys_;                          // per list index x sort column, while sorted
+    std::string keyText_;                                // the texts of keys_, one after the other
+    quint64 seenSerial_ = 0;                             // the list's change serial at the last refresh
+    std::string hay_;                                    // folded search texts, one after the other
+    std::vector<std::pair<quint32, quint32>> hayRanges_; // per list index: offset, length
+    quint64 haySerial_ = ~quint64(0);
+};
+
+/// Text folded to one case as UTF-8 (for comparisons and searches without regard to case).
+std::string FoldedUtf8(QStringView text);

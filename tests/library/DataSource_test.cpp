@@ -1,0 +1,208 @@
+// The grid data source: the column values and display texts, edits through the setters, the
+// sorting rules, the visible rows (text filter, predicate, sort order) that the pools follow,
+// and the refresh of one row or of all rows after a list change.
+
+#include "LibraryTestSupport.h"
+#include "TestSupport.h"
+#include "library/DataSource_zv.h"
+#include "library/Tracklist_zv.h"
+#include "tags/TagSettings_zv.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// The fields a case sets on a record (stored as given, without the word rules).
+struct Fields {
+    const char* artist = "";
+    const char* title = "";
+    const char* album = "";
+    const char* trackNo = "";
+    const char* bitRate = "";
+    const char* file = "/m/x.mp3";
+    int duration = 0;
+    double vrms = 0;
+    int rating = 0;
+};
+
+void Apply(TzvTrackList& list, TzvTrack& track, const Fields& f) {
+    list.LoadWith([&] {
+        track.SetArtist(QString::fromUtf8(f.artist));
+        track.SetTitle(QString::fromUtf8(f.title));
+        track.SetAlbum(QString::fromUtf8(f.album));
+        track.SetTrackNo(QString::fromUtf8(f.trackNo));
+        track.SetBitRate(QString::fromUtf8(f.bitRate));
+        track.SetFileName(QString::fromUtf8(f.file));
+        track.SetDuration(f.duration);
+        track.SetVRMS(f.vrms);
+        track.SetRating(f.rating);
+    });
+}
+
+class DataSourceTest : public ::testing::Test {
+protected:
+    TzvTrack& Add(const Fields& f) {
+        TzvTrack* track = list_.AddNew();
+        Apply(list_, *track, f);
+        return *track;
+    }
+    /// The titles of the visible rows in displayed order.
+    QStringList Titles(const TzvDataSource& source) {
+        QStringList titles;
+        for (int row = 0; row < source.VisibleCount(); ++row)
+            titles << source.RecordAt(row)->Title();
+        return titles;
+    }
+
+    TestHome home_;
+    TzvTrackList list_;
+};
+
+struct SortCase {
+    const char* what;
+    int id;
+    Fields a, b;
+    int expected; // sign of a compared with b
+};
+
+TEST_F(DataSourceTest, SortRules) {
+    const SortCase cases[] = {
+        {"the-artist among the B's", ciArtist, {.artist = "The Beatles"}, {.artist = "Blur"}, -1},
+        {"the-artist after A", ciArtist, {.artist = "The Beatles"}, {.artist = "abba"}, 1},
+        {"artist ignores case", ciArtist, {.artist = "ABBA"}, {.artist = "abba"}, 0},
+        {"track number numeric", ciTrackNo, {.trackNo = "2"}, {.trackNo = "10"}, -1},
+        {"track number not a number is 0", ciTrackNo, {.trackNo = "3/12"}, {.trackNo = "1"}, -1},
+        {"bit rate as text", ciBitRate, {.bitRate = "128"}, {.bitRate = "64"}, -1},
+        {"album before the bracket",
+         ciAlbum,
+         {.album = "Best Of [Disc 1]"},
+         {.album = "Best Of [Disc 2]"},
+         0},
+        {"album bracket trimmed, case", ciAlbum, {.album = "best of"}, {.album = "Best Of   [Live]"}, 0},
+        {"album without bracket whole", ciAlbum, {.album = "Best Of"}, {.album = "Best Of Two"}, -1},
+        {"empty title sorts empty", ciTitle, {.file = "/m/zzz.mp3"}, {.title = "a"}, -1},
+        {"duration numeric", ciDuration, {.duration = 59}, {.duration = 600}, -1},
+        {"vrms numeric", ciVRMS, {.vrms = 2.5}, {.vrms = 10}, -1},
+        {"rating numeric", ciRating, {.rating = 7}, {.rating = 1}, 1},
+        {"file name ignores case", ciFileName, {.file = "/M/A.mp3"}, {.file = "/m/a.mp3"}, 0},
+        {"column 15 always equal", ciNone, {.artist = "a"}, {.artist = "b"}, 0},
+    };
+    for (const SortCase& c : cases) {
+        const TzvTrack& a = Add(c.a);
+        const TzvTrack& b = Add(c.b);
+        EXPECT_EQ(TzvDataSource::Compare(a, b, c.id), c.expected) << c.what;
+        EXPECT_EQ(TzvDataSource::Compare(b, a, c.id), -c.expected) << c.what;
+    }
+}
+
+struct TextCase {
+    int id;
+    Fields f;
+    const char* shown;
+};
+
+TEST_F(DataSourceTest, DisplayTexts) {
+    const TextCase cases[] = {
+        {ciDuration, {.duration = 3725}, "62:05"},
+        {ciDuration, {.duration = 7}, "0:07"},
+        {ciArtist, {.artist = "The Beatles"}, "Beatles, the"},
+        {ciTitle, {.file = "/music/Some Band/01 Song.mp3"}, "01 Song"},
+        {ciTitle, {.artist = "A", .file = "/m/01 Song.mp3"}, ""},
+        {ciRating, {.rating = 2}, "Very Good"},
+        {ciVRMS, {.vrms = 12.345}, "12.35"},
+        {ciVRMS, {.vrms = 0.5}, ".5"},
+        {ciVRMS, {.vrms = 3}, "3"},
+        {ciVRMS, {.vrms = 0}, ""},
+    };
+    for (const TextCase& c : cases) {
+        const TzvTrack& track = Add(c.f);
+        EXPECT_EQ(TzvDataSource::DisplayText(track, c.id), QString::fromUtf8(c.shown))
+            << c.id << " " << c.shown;
+    }
+}
+
+TEST_F(DataSourceTest, EditsGoThroughTheSettersAsGiven) {
+    TzvTrack& track = Add({.artist = "The Beatles", .title = "Help", .file = "/m/a.mp3"});
+    TzvDataSource source(&list_);
+    source.SetColumns({ciArtist, ciRating, ciDuration, ciPlayCounter});
+    // The artist was shown as "Beatles, the"; what the grid hands back is stored in that form.
+    TzvTagSettings::Instance().SetUseWordRules(false);
+    EXPECT_TRUE(source.setData(source.index(0, 0), QStringLiteral("Beatles, the")));
+    TzvTagSettings::Instance().SetUseWordRules(true);
+    EXPECT_EQ(track.Artist(), QStringLiteral("Beatles, the"));
+    EXPECT_TRUE(source.setData(source.index(0, 1), 0x102)); // the low byte
+    EXPECT_EQ(track.Rating(), 2);
+    EXPECT_TRUE(source.setData(source.index(0, 1), QVariant()));
+    EXPECT_EQ(track.Rating(), 0);
+    EXPECT_FALSE(source.setData(source.index(0, 2), 99)); // read-only
+    EXPECT_EQ(track.Duration(), 0);
+    EXPECT_FALSE(source.flags(source.index(0, 2)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(source.flags(source.index(0, 3)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(track.State().Contains(tsTagNotSaved));
+    EXPECT_EQ(source.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Artist"));
+    EXPECT_EQ(source.data(source.index(0, 2)).toString(), QStringLiteral("0:00"));
+}
+
+TEST_F(DataSourceTest, VisibleRowsFollowFilterAndSortAndFeedThePools) {
+    Add({.artist = "Zed", .title = "one", .file = "/m/1.mp3", .duration = 30});
+    Add({.artist = "The Alpha", .title = "two", .file = "/m/Keep/2.mp3", .duration = 20});
+    Add({.artist = "beta", .title = "three", .file = "/m/3.mp3", .duration = 10});
+    Add({.artist = "Alpha", .title = "four", .album = "KEEPSAKE", .file = "/m/4.mp3", .duration = 40});
+    Add({.artist = "alpha", .title = "five", .file = "/m/5.mp3", .duration = 50});
+    TzvDataSource source(&list_);
+    EXPECT_EQ(Titles(source), (QStringList{"one", "two", "three", "four", "five"}));
+
+    // Artists sort by their shown name; equal keys keep the list order.
+    source.SetSortColumns({{ciArtist, Qt::AscendingOrder}});
+    EXPECT_EQ(Titles(source), (QStringList{"four", "five", "two", "three", "one"}));
+    source.sort(int(ciDuration) - 1, Qt::DescendingOrder); // model column of identifier 3
+    EXPECT_EQ(Titles(source), (QStringList{"five", "four", "one", "two", "three"}));
+
+    // The text matches any case in album or file name too; the predicate narrows further.
+    source.SetFilterText(QStringLiteral("kEeP"));
+    EXPECT_EQ(Titles(source), (QStringList{"four", "two"}));
+    source.SetFilterPredicate([](const TzvTrack& t) { return t.Duration() < 30; });
+    EXPECT_EQ(Titles(source), (QStringList{"two"}));
+    source.SetFilterText({});
+    EXPECT_EQ(Titles(source), (QStringList{"two", "three"}));
+    EXPECT_EQ(source.rowCount(), 2);
+
+    list_.BuildPools({rtNone});
+    const std::vector<TzvTrack*> expected{list_.Get(1), list_.Get(2)};
+    EXPECT_EQ(list_.PlayPool(), expected);
+    EXPECT_EQ(list_.RatedPool(), expected);
+}
+
+TEST_F(DataSourceTest, OneChangedRecordRefreshesItsRowAListChangeRefreshesAll) {
+    Add({.title = "a", .file = "/m/1.mp3", .duration = 10});
+    Add({.title = "b", .file = "/m/2.mp3", .duration = 20});
+    Add({.title = "c", .file = "/m/3.mp3", .duration = 30});
+    TzvDataSource source(&list_);
+    source.SetSortColumns({{ciDuration, Qt::AscendingOrder}});
+    QSignalSpy changed(&source, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&source, &QAbstractItemModel::modelReset);
+
+    list_.Get(1)->SetDuration(25); // stays between its neighbours: only its row
+    source.ListChanged(kChangeTrack, 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(reset.count(), 0);
+
+    list_.Get(1)->SetDuration(99); // passes its neighbour: the rows are sorted again
+    source.ListChanged(kChangeTrack, 1);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(Titles(source), (QStringList{"a", "c", "b"}));
+
+    list_.Delete(0);
+    source.ListChanged(kChangeList, -1);
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(Titles(source), (QStringList{"c", "b"}));
+
+    // A reader that comes before the notification still sees the list as it is now.
+    list_.AddNew()->SetFileName(QStringLiteral("/m/new.mp3"));
+    EXPECT_EQ(source.FilteredTracks().size(), 3u);
+}
+
+} // namespace
