@@ -1,8 +1,10 @@
-// ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC]
+// ZevoTool play FILE|URL... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC]
 // [--volume N] [--events]: a command-line player over the very objects of Zevo (settings,
 // public data module, engine, player), without a window. It reads the user's settings but never
 // writes them or the user's lists: the files go into an in-memory "Queue" and play one after the
-// other as the player continues. It ends when the last track ends, or on Ctrl+C.
+// other as the player continues. It ends when the last track ends, or on Ctrl+C. An internet radio
+// address (a stream, or a PLS/ASX playlist) plays through the radio engine and each new stream
+// title is printed on its own line ("Title: ...").
 
 #include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
@@ -138,10 +140,21 @@ protected:
         } else if (msg.Msg == ZM_CHANNELCREATED) {
             Line(QStringLiteral("Playing: ") + TzvPlayingTrack::Instance().FileName());
         }
+        if (msg.Msg == ZM_PLAYINGTRACKCHANGED) PrintNewStreamTitle();
         return true;
     }
 
 private:
+    /// Each new title of a radio stream on its own line, so a station can be tried here.
+    void PrintNewStreamTitle() {
+        TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
+        if (playing.SourceKind() != TzvPlayingTrack::kSourceRadio) return;
+        const QString title = playing.Title();
+        if (title.isEmpty() || title == lastTitle_) return;
+        lastTitle_ = title;
+        Line(QStringLiteral("Title: ") + title);
+    }
+
     /// One line, at once: scripts read the events while the track plays.
     static void Line(const QString& text) {
         Out(text);
@@ -150,6 +163,7 @@ private:
 
     const QElapsedTimer& clock_;
     bool events_;
+    QString lastTitle_;
 };
 
 /// The lists of the public data module stay in memory for this run and the user's log is left
@@ -165,7 +179,8 @@ void PrepareLists(const QStringList& files) {
     TzvPublicDataModule& module = TzvPublicDataModule::Instance();
     TzvTrackList* queue = module.ListByName(QStringLiteral("Queue"));
     for (const QString& file : files)
-        queue->AddNew()->SetFileName(QFileInfo(file).absoluteFilePath());
+        queue->AddNew()->SetFileName(
+            file.contains(QLatin1String("://")) ? file : QFileInfo(file).absoluteFilePath());
 }
 
 } // namespace
@@ -240,7 +255,10 @@ int PlayCommand(const QStringList& args) {
         }
     }
     const QString status = TzvPlayingTrack::Instance().StatusText();
-    if (result == 0 && !status.isEmpty()) {
+    // A radio stream that played keeps its last connection state ("Buffering...").
+    const bool radioPlayed = TzvPlayingTrack::Instance().SourceKind() == TzvPlayingTrack::kSourceRadio &&
+                             !TzvPlayingTrack::Instance().FileName().isEmpty();
+    if (result == 0 && !status.isEmpty() && !radioPlayed) {
         Err(QStringLiteral("play: ") + status);
         result = 1;
     }
