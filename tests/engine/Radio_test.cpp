@@ -7,9 +7,12 @@
 #include "core/Singletons_zv.h"
 #include "engine/Channels_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/RadioEngine_zv.h"
+#include "library/PublicDM.h"
 #include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -114,9 +117,14 @@ TEST_F(RadioTest, APlsPlaylistIsTriedFromItsLastAcceptedEntry) {
                       .arg(stream, File(QStringLiteral("tone.mp3")), mms)
                       .toUtf8());
     }
+    // A station of the "Radio" list, played by the player.
     const QString address = server_->Url(QStringLiteral("/file/station.pls"));
+    TzvTrack* station = TzvPublicDataModule::Instance().ListByName(QStringLiteral("Radio"))->AddNew();
+    station->SetFileName(address);
+    station->SetArtist(QStringLiteral("Test Station"));
+    Engine();
     MessageRecorder recorder;
-    Load(address);
+    TzvPlayer::Instance().PlayTrack(*station);
     ASSERT_TRUE(WatchStatus([&] { return Engine().HasState(kReadyPlaying); }, 30000))
         << statuses_.join(u'|').toStdString();
 
@@ -131,6 +139,8 @@ TEST_F(RadioTest, APlsPlaylistIsTriedFromItsLastAcceptedEntry) {
     EXPECT_EQ(Playing().FileName(), address);
     EXPECT_EQ(Playing().Title(), QStringLiteral("Tone Station"));
     EXPECT_EQ(Playing().SourceKind(), TzvPlayingTrack::kSourceRadio);
+    EXPECT_EQ(TzvPublicDataModule::Instance().ListByName(QStringLiteral("History"))->Get(0)->FileName(),
+              address);
 
     // Reverse play is refused for a radio stream, which plays on.
     Engine().SetBackWards(true);
