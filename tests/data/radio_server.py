@@ -14,8 +14,12 @@ files of FOLDER until it is ended:
   /garbage     HTTP 200, then random bytes without end.
   /huge        HTTP 200 announcing 5 GB, then random bytes without end.
   /loop        a redirect to itself.
+
+It also acts as an HTTP proxy for any host: a request in absolute form ("GET http://host/path")
+is served as the path, but only with "Proxy-Authorization" for user "user", password "secret".
 """
 
+import base64
 import os
 import random
 import socketserver
@@ -40,9 +44,20 @@ class Handler(socketserver.StreamRequestHandler):
         words = self.rfile.readline(65536).decode("latin-1").split()
         if len(words) < 2:
             return
-        while self.rfile.readline(65536) not in (b"\r\n", b"\n", b""):
-            pass
-        path, _, query = words[1].partition("?")
+        headers = []
+        while True:
+            line = self.rfile.readline(65536)
+            if line in (b"\r\n", b"\n", b""):
+                break
+            headers.append(line.decode("latin-1").strip())
+        target = words[1]
+        if target.startswith("http://"):
+            expected = "Proxy-Authorization: Basic " + base64.b64encode(b"user:secret").decode()
+            if expected not in headers:
+                self.head("HTTP/1.0 407 Proxy Authentication Required", [("Content-Length", "0")])
+                return
+            target = "/" + target.split("/", 3)[3]
+        path, _, query = target.partition("?")
         params = params_of(query)
         try:
             if path.startswith("/stream/"):

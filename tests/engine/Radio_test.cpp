@@ -158,6 +158,27 @@ TEST_F(RadioTest, APlsPlaylistIsTriedFromItsLastAcceptedEntry) {
     EXPECT_EQ(LogWith(QStringLiteral("Test Station redirected to: ")).size(), 4);
 }
 
+TEST_F(RadioTest, TheProxyCarriesPlaylistAndStreamWithItsCredentials) {
+    // The station's host does not exist: only the proxy (the test server) reaches it.
+    {
+        QFile pls(File(QStringLiteral("proxied.pls")));
+        ASSERT_TRUE(pls.open(QIODevice::WriteOnly));
+        pls.write("[playlist]\nNumberOfEntries=1\nFile1=http://radio.invalid/stream/tone.mp3\n");
+    }
+    TzvEngine& engine = Engine();
+    engine.SetProxyServer(QStringLiteral("127.0.0.1"));
+    engine.SetProxyPort(QString::number(server_->Port()));
+    engine.SetProxyUser(QStringLiteral("user"));
+    engine.SetProxyPassword(QStringLiteral("secret"));
+    engine.SetUseProxy(true);
+    Load(QStringLiteral("http://radio.invalid/file/proxied.pls"));
+    ASSERT_TRUE(WaitFor([&] { return engine.HasState(kReadyPlaying); }, 30000))
+        << LogLines().join(u'\n').toStdString();
+    EXPECT_EQ(LogWith(QStringLiteral("redirected to: http://radio.invalid/stream/tone.mp3")).size(), 1);
+    // The password never reaches the log.
+    EXPECT_TRUE(LogWith(QStringLiteral("secret")).isEmpty());
+}
+
 TEST_F(RadioTest, AnAsxThatOnlyRefersToItselfGivesNoEntries) {
     const QString address = server_->Url(QStringLiteral("/file/self.asx"));
     {
