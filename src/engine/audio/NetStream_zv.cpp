@@ -12,6 +12,8 @@ extern "C" {
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zv::audio {
 
@@ -70,6 +72,22 @@ struct NetStream::Callbacks {
         return self->abort_ ? 0 : bytes;
     }
 
+    static curl_socket_t Open(void* user, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<NetStream*>(user);
+        std::lock_guard lock(self->socketMutex_);
+        if (self->abort_) return CURL_SOCKET_BAD;
+        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd >= 0) self->socket_ = fd;
+        return fd >= 0 ? fd : CURL_SOCKET_BAD;
+    }
+
+    static int Close(void* user, curl_socket_t fd) {
+        auto* self = static_cast<NetStream*>(user);
+        std::lock_guard lock(self->socketMutex_);
+        if (self->socket_ == fd) self->socket_ = -1;
+        return ::close(fd);
+    }
+
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* self = static_cast<NetStream*>(user);
         if (self->abort_) return 1;
@@ -110,6 +128,10 @@ NetStream::NetStream(const QString& url, const Options& options) : options_(opti
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Callbacks::Open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Callbacks::Close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     // Audio is not compressed further; a server that would still do so only costs time.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, nullptr);
     Resize(size_t(options_.bufferMs) * kAssumedKbps / 8);
@@ -285,9 +307,14 @@ bool NetStream::TakeMetadata(int64_t offset, std::string& text) {
 }
 
 void NetStream::Interrupt() noexcept {
-    std::lock_guard lock(mutex_);
-    abort_ = true;
-    changed_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        abort_ = true;
+        changed_.notify_all();
+    }
+    // A transfer waiting for data wakes up now rather than at its next progress call.
+    std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
 }
 
 int64_t NetStream::Buffered() const {

@@ -109,6 +109,11 @@ private:
     uint32_t headerKbps_ = 0;
     int64_t startNs_ = 0;
 
+    // The transfer's socket, so an interrupt can wake a transfer that waits for data at once
+    // (curl itself looks at its progress callback only about once a second). Under socketMutex_.
+    std::mutex socketMutex_;
+    int socket_ = -1;
+
     std::atomic<bool> abort_{false};
     std::atomic<bool> connected_{false};
     std::atomic<int64_t> downloaded_{0};
