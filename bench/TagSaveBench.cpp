@@ -5,10 +5,10 @@
 // Usage: tag_save_bench TITLE LISTFILE   (LISTFILE: one MP3 path a line)
 
 #include "core/MessageBox_zv.h"
+#include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/Tags_zv.h"
-#include "tags/TrackTags_zv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

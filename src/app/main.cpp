@@ -28,8 +28,7 @@ int main(int argc, char* argv[]) {
     QPointer<TzvSplashForm> splash;
     std::unique_ptr<TzvMainForm> mainForm;
 
-    WireLibraryAndTags();
-    WireEngineAndPlayer();
+    WireProgram(TzvLibraryUse::Stored);
 
     TzvCoreHooks hooks;
     // The public data module owns the log: creating it rotates and opens the log.

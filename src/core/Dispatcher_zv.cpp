@@ -66,21 +66,34 @@ void TzvDispatcher::PostToAll(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TzvDispatcher::SendToAll(UINT msg, WPARAM wParam, LPARAM lParam) {
-    TzvReadGuard guard(lock_);
-    // Receivers on this thread may register or unregister objects while they handle the
-    // message, so walk a snapshot and skip entries that have gone meanwhile.
-    QVarLengthArray<QObject*, 128> snapshot(handles_.begin(), handles_.end());
+    // Delivery runs from a copy and without the lock: receivers register and unregister objects
+    // while they handle a message (on this thread or another one), which needs the lock for
+    // writing, and the wait for a receiver on another thread must not keep anyone else out.
+    QVarLengthArray<QObject*, 128> snapshot;
+    {
+        TzvReadGuard guard(lock_);
+        snapshot.append(handles_.data(), qsizetype(handles_.size()));
+    }
     for (QObject* receiver : snapshot) {
-        if (std::find(handles_.begin(), handles_.end(), receiver) == handles_.end()) continue;
-        if (receiver->thread() == QThread::currentThread()) {
+        SendWait* wait = nullptr;
+        {
+            // A receiver that has gone meanwhile is skipped. One on another thread gets its event
+            // while the lock is held, so it cannot be unregistered and freed before that.
+            TzvReadGuard guard(lock_);
+            if (std::find(handles_.begin(), handles_.end(), receiver) == handles_.end()) continue;
+            if (receiver->thread() != QThread::currentThread()) {
+                wait = new SendWait;
+                auto* event = new TzvMessageEvent(msg, wParam, lParam);
+                event->Wait = wait;
+                QCoreApplication::postEvent(receiver, event);
+            }
+        }
+        if (!wait) {
+            // Objects are freed on their own thread, so this one lives until it has handled it.
             TzvMessageEvent event(msg, wParam, lParam);
             QCoreApplication::sendEvent(receiver, &event);
             continue;
         }
-        auto* wait = new SendWait;
-        auto* event = new TzvMessageEvent(msg, wParam, lParam);
-        event->Wait = wait;
-        QCoreApplication::postEvent(receiver, event);
         {
             std::unique_lock lock(wait->mutex);
             wait->done.wait_for(lock, std::chrono::milliseconds(kSendTimeoutMs),

@@ -6,10 +6,10 @@
 #include "core/Log_zv.h"
 #include "core/MessageBox_zv.h"
 #include "core/Registry_zv.h"
+#include "core/Secrets_zv.h"
 #include "engine/Channels_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/PlayingTrack_zv.h"
-#include "engine/SecretStore_zv.h"
 #include "engine/StreamEngines_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "library/Track_zv.h"
@@ -167,7 +167,7 @@ void TzvEngine::SetProxyPassword(const QString& text) {
     proxyPassword_ = text;
     ApplyProxy();
     // Told when it is entered, not only when the settings are saved at the end.
-    if (!IsConstructing() && !text.isEmpty() && !TzvSecretStore::Available()) TellSessionOnly();
+    if (!IsConstructing() && !text.isEmpty() && !SecretStoreAvailable()) TellSessionOnly();
 }
 
 QString TzvEngine::ProxyText() const {
@@ -201,7 +201,7 @@ bool TzvEngine::LoadSettings() {
             plainPasswordFound_ = true;
         }
     }
-    if (!plainPasswordFound_) password = TzvSecretStore::Read(kSecretName).value_or(QString());
+    if (!plainPasswordFound_) password = ReadSecret(kSecretName).value_or(QString());
     if (!password.isEmpty()) SetProxyPassword(password);
     return found;
 }
@@ -217,9 +217,9 @@ void TzvEngine::SaveSettings() {
         settings->sync();
         plainPasswordFound_ = false;
     }
-    const std::optional<QString> stored = TzvSecretStore::Read(kSecretName);
+    const std::optional<QString> stored = ReadSecret(kSecretName);
     if (stored.value_or(QString()) == proxyPassword_) return;
-    if (!TzvSecretStore::Write(kSecretName, proxyPassword_) && !proxyPassword_.isEmpty()) TellSessionOnly();
+    if (!WriteSecret(kSecretName, proxyPassword_) && !proxyPassword_.isEmpty()) TellSessionOnly();
 }
 
 void TzvEngine::Shutdown() {

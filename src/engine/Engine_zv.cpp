@@ -13,7 +13,6 @@
 #include "library/StreamFormats_zv.h"
 #include "library/Track_zv.h"
 
-#include <QDeadlineTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
@@ -24,7 +23,6 @@ namespace {
 
 const QString kModule = QStringLiteral("Engine");
 constexpr int kCaptureGateMs = 14;
-constexpr int kLoaderExitWaitMs = 1000;
 
 // Format plug-ins to load when a file first fails to open. FFmpeg carries every codec this
 // program plays, so there are none; the just-in-time loading keeps its place for future ones.
@@ -35,7 +33,6 @@ const QStringList kPlugins = {};
 TzvEngine::TzvEngine() : channels_(std::make_unique<TzvChannels>()) {
     SetSection(QStringLiteral("Engine"));
     SetStoresSettings(true);
-    RegisterStreamEngines();
     // Loader threads fill the playing track: it must come into being here, on this thread.
     TzvPlayingTrack::Instance();
     BuildDeviceList();
@@ -55,18 +52,16 @@ TzvEngine::~TzvEngine() {
     killTimer(watchdogTimer_);
     killTimer(displayTimer_);
     CancelAllLoads();
-    // Loaders end soon once cancelled; one stuck in a file system call is left behind.
-    QDeadlineTimer deadline(kLoaderExitWaitMs);
+    // A cancelled loader ends soon (its stream's I/O is interrupted). Every one is joined: a
+    // loader fills the playing track and uses the audio layer, which are freed after this.
+    std::vector<TzvTrackLoader*> loaders;
     {
         std::lock_guard guard(loadingLock_);
-        for (auto it = loading_.begin(); it != loading_.end();) {
-            if ((*it)->wait(deadline)) {
-                delete *it;
-                it = loading_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        loaders.swap(loading_);
+    }
+    for (TzvTrackLoader* loader : loaders) {
+        loader->wait();
+        delete loader;
     }
     channels_.reset();
     deviceList_.clear();

@@ -202,13 +202,3 @@ void TzvPlayer::UpdateHistory() {
     }
     goingBack_ = false;
 }
-
-void TzvPlayer::ConnectLibrary() {
-    TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
-    hooks.Play = [](const TzvTrack& track) { TzvPlayer::Instance().PlayTrack(track); };
-    hooks.PlayingFileName = [] { return TzvPlayingTrack::Instance().FileName(); };
-    hooks.RefreshPlayingTrack = [](const TzvTrack& record) {
-        TzvPlayingTrack::Instance().UpdateFromRecord(record);
-    };
-    TzvPublicDataModule::SetHooks(std::move(hooks));
-}

@@ -88,10 +88,6 @@ public:
     /// A new record for path (its tags are read when it plays).
     static std::unique_ptr<TzvTrack> TrackForFile(const QString& path);
 
-    /// Connects the public data module's playback hooks (play a record, the playing file name,
-    /// refresh the playing track) to the player and the playing track. Main thread, at start.
-    static void ConnectLibrary();
-
 protected:
     void WndProc(TzvMessage& msg) override;
 

@@ -2,7 +2,7 @@
 
 #include "core/Dispatcher_zv.h"
 #include "core/Singletons_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 namespace {
 

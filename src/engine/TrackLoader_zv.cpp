@@ -3,6 +3,7 @@
 #include "core/Errors_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/StreamEngines_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 #include "library/Track_zv.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,8 @@ qint64 TzvTrackLoader::Tick() {
 }
 
 void TzvTrackLoader::run() {
+    // Cancel() sets the flag: a stream being opened here then gives up at once.
+    const zv::audio::CancelScope scope(cancelled_);
     try {
         if (cancelled_) return;
         engine_->LoadTrack(*track_, TzvLoadPurpose::Playback, reverse_);

@@ -25,8 +25,8 @@ public:
     /// Frees the stream engine unless TakeEngine took it.
     ~TzvTrackLoader() override;
 
-    /// Sets the loader's and its stream engine's cancelled flags. Cooperative: a running
-    /// library call still finishes.
+    /// Sets the loader's and its stream engine's cancelled flags. A stream being opened on the
+    /// loader thread gives up at once (its I/O is interrupted), so the loader ends soon after.
     void Cancel();
     bool Cancelled() const { return cancelled_; }
     /// Milliseconds of the monotonic clock when the loader was made.

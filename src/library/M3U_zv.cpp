@@ -2,6 +2,7 @@
 
 #include "core/CodePage_zv.h"
 #include "core/Errors_zv.h"
+#include "core/RegularFile_zv.h"
 #include "core/Util_zv.h"
 #include "library/Track_zv.h"
 
@@ -12,8 +13,8 @@
 #include <QLocale>
 
 void ReadM3U(const QString& fileName, QStringList& list) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    if (!OpenRegularFile(file, fileName)) return; // never waits on a FIFO named like a list
     const QByteArray data = file.readAll();
     const QDir folder = QFileInfo(fileName).absoluteDir();
     bool first = true;
@@ -25,7 +26,9 @@ void ReadM3U(const QString& fileName, QStringList& list) {
         if (raw.isEmpty()) continue;
         const QString line = FromUtf8OrCodePage(raw);
         if (line.left(4).toUpper() == QLatin1String("#EXT")) continue;
-        const QString path = QDir::isAbsolutePath(line) ? line : folder.absoluteFilePath(line);
+        // Cleaned ("a/../b.mp3" is "b.mp3"), so the same file is always the same name.
+        const QString path =
+            QDir::cleanPath(QDir::isAbsolutePath(line) ? line : folder.absoluteFilePath(line));
         if (QFileInfo(path).isFile()) list << path;
     }
 }

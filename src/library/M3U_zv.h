@@ -12,8 +12,9 @@
 class TzvTrack;
 
 /// Appends to list each line of the M3U file that does not start with "#EXT" (without regard to
-/// case) and names an existing file. A relative name is taken relative to the play list's folder
-/// and appended as an absolute path. A file that cannot be read adds nothing.
+/// case) and names an existing file. A relative name is taken relative to the play list's folder;
+/// every name is appended as a clean absolute path ("a/../b.mp3" becomes ".../b.mp3"). A file
+/// that is not a readable regular file (a FIFO, a folder) adds nothing and never blocks.
 void ReadM3U(const QString& fileName, QStringList& list);
 
 /// Writes records as an M3U play list to path (replacing it): "#EXTM3U", then per record

@@ -5,15 +5,12 @@
 #include "tool/ToolCommands.h"
 
 int DevicesCommand(const QStringList& args) {
-    if (!args.isEmpty()) {
-        Err(QStringLiteral("Usage: ZevoTool devices"));
-        return 2;
-    }
+    if (!args.isEmpty()) return UsageError(QStringLiteral("devices"), QStringLiteral("takes no arguments"));
     Out(QStringLiteral("Default device"));
     for (int n = 0;; ++n) {
         const std::optional<QString> description = zv::audio::GetDeviceDescription(n);
         if (!description) break;
         Out(*description);
     }
-    return 0;
+    return kExitOk;
 }

@@ -45,10 +45,7 @@ void Flush(QByteArray& out) {
 }
 
 int Dump(const ListArgs& args) {
-    if (!QFileInfo(args.file).isFile()) {
-        Err(QStringLiteral("Cannot read \"%1\": there is no such file.").arg(args.file));
-        return 2;
-    }
+    if (!CheckInputFile(QStringLiteral("list"), args.file)) return kExitFailure;
     TzvTrackList list;
     list.SetName(args.listName);
     list.SetFileName(args.file);
@@ -65,20 +62,19 @@ int Dump(const ListArgs& args) {
     Flush(out);
     std::fflush(stdout);
     if (list.LoadedInPart()) {
-        Err(QStringLiteral("\"%1\" could only be read in part (%2 records): %3")
-                .arg(args.file)
-                .arg(list.Count())
-                .arg(list.LoadError()));
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("could only be read in part (%1 records): %2")
+                               .arg(list.Count())
+                               .arg(list.LoadError()));
     }
-    return 0;
+    return kExitOk;
 }
 
 int Build(const ListArgs& args) {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
-        Err(QStringLiteral("Cannot read the records from standard input."));
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("cannot read the records from standard input"));
     }
     const QByteArray data = input.readAll();
     TzvTrackList list;
@@ -97,8 +93,8 @@ int Build(const ListArgs& args) {
             }
         });
     } catch (const ETrackJsonError& e) {
-        Err(QStringLiteral("Line %1: %2. Nothing was written.").arg(lineNo).arg(e.Message()));
-        return 1;
+        return ReportError(QStringLiteral("list"), args.file,
+                           QStringLiteral("Line %1: %2. Nothing was written.").arg(lineNo).arg(e.Message()));
     }
     list.SetFileName(args.file);
     list.SaveToFile(); // errors reach main(), which reports them and exits with 1
@@ -111,9 +107,7 @@ int RunListCommand(const QStringList& args) {
     ListArgs parsed;
     const QString sub = args.value(0);
     if ((sub != QLatin1String("dump") && sub != QLatin1String("build")) || !ParseArgs(args.mid(1), parsed)) {
-        Err(QStringLiteral("Usage: ZevoTool list dump FILE [--list-name NAME]\n"
-                           "       ZevoTool list build OUT.zvd [--list-name NAME] < records.jsonl"));
-        return 2;
+        return UsageError(QStringLiteral("list"));
     }
     return sub == QLatin1String("dump") ? Dump(parsed) : Build(parsed);
 }

@@ -1,12 +1,12 @@
-// ZevoTool play FILE|URL... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC]
-// [--volume N] [--events]: a command-line player over the very objects of Zevo (settings,
-// public data module, engine, player), without a window. It reads the user's settings but never
-// writes them or the user's lists: the files go into an in-memory "Queue" and play one after the
-// other as the player continues. It ends when the last track ends, or on Ctrl+C. An internet radio
-// address (a stream, or a PLS/ASX playlist) plays through the radio engine and each new stream
-// title is printed on its own line ("Title: ...").
+// ZevoTool play FILE|LIST.m3u... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse]
+// [--seek SEC] [--volume N] [--events]: a command-line player over the very objects of Zevo
+// (settings, public data module, engine, player), without a window. It reads the user's settings
+// but never writes them or the user's lists: the files (and the entries of the M3U lists given)
+// go into an in-memory "Queue" and play one after the other as the player continues. A file that
+// cannot be played is reported and the rest still play (the exit code is 1 then). It ends when
+// the last track ends, or on Ctrl+C. An internet radio address (a stream, or a PLS/ASX playlist)
+// plays through the radio engine, and each new stream title is printed ("Title: ...").
 
-#include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "core/Dispatcher_zv.h"
@@ -16,8 +16,9 @@
 #include "engine/Engine_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
-#include "engine/StreamEngines_zv.h"
+#include "engine/audio/AudioDefs_zv.h"
 #include "engine/audio/AudioLib_zv.h"
+#include "library/M3U_zv.h"
 #include "library/PublicDM.h"
 #include "library/StreamFormats_zv.h"
 #include "library/Track_zv.h"
@@ -34,9 +35,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ZevoTool play FILE... [--device NAME] [--wav OUT.wav] [--speed PCT] [--reverse] [--seek SEC] "
-    "[--volume N] [--events]";
+const QString kCommand = QStringLiteral("play");
 constexpr int kInterrupted = 130;
 
 struct PlayOptions {
@@ -59,10 +58,7 @@ QString Parse(const QStringList& args, PlayOptions& options) {
             bool ok = false;
             const int value = args[++i].toInt(&ok);
             if (!ok || value < low || value > high)
-                return QStringLiteral("play: %1 must be a whole number from %2 to %3")
-                    .arg(arg)
-                    .arg(low)
-                    .arg(high);
+                return QStringLiteral("%1 must be a whole number from %2 to %3").arg(arg).arg(low).arg(high);
             target = value;
             return QString();
         };
@@ -86,15 +82,81 @@ QString Parse(const QStringList& args, PlayOptions& options) {
         } else if (!arg.startsWith(QLatin1String("--"))) {
             options.files << arg;
         } else {
-            error = QStringLiteral("play: bad argument \"%1\"").arg(arg);
+            error = QStringLiteral("bad argument \"%1\"").arg(arg);
         }
         if (!error.isEmpty()) return error;
     }
-    if (options.files.isEmpty()) return QString::fromLatin1(kUsage);
-    for (const QString& file : options.files)
-        if (!TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file)))
-            return QStringLiteral("play: %1: the extension is not supported").arg(file);
     return {};
+}
+
+bool IsPlayList(const QString& file) {
+    return StreamKeyOf(file).compare(QLatin1String(".m3u"), Qt::CaseInsensitive) == 0;
+}
+
+/// The files to play, M3U lists replaced by their entries. Each file that cannot be played (not
+/// a readable regular file, a format Zevo does not play) is reported and left out; failed is
+/// set then.
+QStringList PlayableFiles(const QStringList& given, bool& failed) {
+    QStringList files;
+    for (const QString& file : given) {
+        if (file.contains(QLatin1String("://"))) {
+            // A radio address: the radio engine says whether it plays.
+            if (TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file))) {
+                files << file;
+            } else {
+                ReportError(kCommand, file, QStringLiteral("the address is not supported"));
+                failed = true;
+            }
+        } else if (!CheckInputFile(kCommand, file)) {
+            failed = true;
+        } else if (IsPlayList(file)) {
+            QStringList entries;
+            ReadM3U(file, entries);
+            if (entries.isEmpty()) {
+                ReportError(kCommand, file, QStringLiteral("the play list names no file that exists"));
+                failed = true;
+            }
+            files << entries;
+        } else if (!TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file))) {
+            ReportError(kCommand, file, QStringLiteral("the extension is not supported"));
+            failed = true;
+        } else {
+            files << QFileInfo(file).absoluteFilePath();
+        }
+    }
+    return files;
+}
+
+/// The exact length of a file in seconds, measured by decoding its headers; none on failure.
+std::optional<double> FileSeconds(const QString& file) {
+    namespace audio = zv::audio;
+    const audio::ChannelHandle channel =
+        audio::StreamCreateFile(file, audio::kStreamDecode | audio::kUnicode);
+    if (channel == 0) return std::nullopt;
+    const double seconds = audio::ChannelBytes2Seconds(channel, audio::ChannelGetLength(channel));
+    audio::StreamFree(channel);
+    return seconds;
+}
+
+/// Says why no output device is ready: an unknown name, or a device that could not be opened.
+void ReportDevice() {
+    const QString name = qEnvironmentVariable("ZEVO_OUTPUT_DEVICE").trimmed();
+    const QString hint = QStringLiteral("\"ZevoTool devices\" lists the output devices; choose one with "
+                                        "--device NAME or ZEVO_OUTPUT_DEVICE.");
+    if (name.isEmpty()) {
+        ReportError(kCommand, QString(), QStringLiteral("no output device could be opened"), hint);
+        return;
+    }
+    bool listed = name.compare(QLatin1String("Default device"), Qt::CaseInsensitive) == 0;
+    for (int n = 0; !listed; ++n) {
+        const std::optional<QString> description = zv::audio::GetDeviceDescription(n);
+        if (!description) break;
+        listed = description->compare(name, Qt::CaseInsensitive) == 0;
+    }
+    ReportError(kCommand, QStringLiteral("\"%1\"").arg(name),
+                listed ? QStringLiteral("the output device could not be opened")
+                       : QStringLiteral("there is no output device of this name"),
+                hint);
 }
 
 QString StateText(quint16 state) {
@@ -136,7 +198,8 @@ protected:
                      .arg(clock_.elapsed())
                      .arg(msg.Msg)
                      .arg(MessageName(msg.Msg))
-                     .arg(msg.wParam));
+                     .arg(msg.Msg == ZM_TRACKLISTCHANGED ? ListName(msg.wParam)
+                                                         : QString::number(msg.wParam)));
         } else if (msg.Msg == ZM_CHANNELCREATED) {
             Line(QStringLiteral("Playing: ") + TzvPlayingTrack::Instance().FileName());
         }
@@ -155,6 +218,15 @@ private:
         Line(QStringLiteral("Title: ") + title);
     }
 
+    /// The name of the list a ZM_TRACKLISTCHANGED names (its wParam), found among the module's
+    /// lists rather than read through the number.
+    static QString ListName(WPARAM list) {
+        if (TzvPublicDataModule* module = TzvPublicDataModule::Existing())
+            for (TzvTrackList* candidate : module->Lists())
+                if (WPARAM(candidate) == list) return candidate->Name();
+        return QStringLiteral("(unknown list)");
+    }
+
     /// One line, at once: scripts read the events while the track plays.
     static void Line(const QString& text) {
         Out(text);
@@ -166,21 +238,13 @@ private:
     QString lastTitle_;
 };
 
-/// The lists of the public data module stay in memory for this run and the user's log is left
-/// alone: the stored lists are not loaded (the queue holds just the files given) and nothing here ever saves a list. The lists
-/// keep their file names: renaming a list saves it to its old file first.
-void PrepareLists(const QStringList& files) {
-    TzvLibraryHooks hooks = TzvPublicDataModule::Hooks();
-    hooks.OpenLog = [] {}; // the user's application log is Zevo's: no rotation by this run
-    hooks.StartLoading = [] {};
-    hooks.ListsLoaded = [] { return true; };
-    hooks.Loading = [] { return false; };
-    TzvPublicDataModule::SetHooks(std::move(hooks));
-    TzvPublicDataModule& module = TzvPublicDataModule::Instance();
-    TzvTrackList* queue = module.ListByName(QStringLiteral("Queue"));
+/// The files go into the in-memory queue (ZevoTool wires the library for memory only: the stored
+/// lists are never loaded, nothing here saves a list, and the user's log is left alone).
+TzvTrackList& PrepareQueue(const QStringList& files) {
+    TzvTrackList* queue = TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
     for (const QString& file : files)
-        queue->AddNew()->SetFileName(
-            file.contains(QLatin1String("://")) ? file : QFileInfo(file).absoluteFilePath());
+        queue->AddNew()->SetFileName(file);
+    return *queue;
 }
 
 } // namespace
@@ -188,10 +252,12 @@ void PrepareLists(const QStringList& files) {
 int PlayCommand(const QStringList& args) {
     PlayOptions options;
     const QString error = Parse(args, options);
-    if (!error.isEmpty()) {
-        Err(error);
-        return 2;
-    }
+    if (!error.isEmpty()) return UsageError(kCommand, error);
+    if (options.files.isEmpty()) return UsageError(kCommand);
+    bool failed = false;
+    QStringList files = PlayableFiles(options.files, failed);
+    if (files.isEmpty()) return kExitFailure;
+
     // The user's settings are read but never written by this run.
     SetSettingsSaving(false);
     if (!options.wav.isEmpty()) {
@@ -203,27 +269,57 @@ int PlayCommand(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     auto listener = std::make_unique<PlayListener>(clock, options.events);
-    WireLibraryAndTags();
-    WireEngineAndPlayer();
     TzvAppSettings::Instance();
-    PrepareLists(options.files);
     TzvEngine& engine = TzvEngine::Instance();
     TzvPlayer& player = TzvPlayer::Instance();
-    if (!engine.HasState(esReady)) {
-        Err(QStringLiteral("play: no output device could be opened"));
+    auto finish = [&](int result) {
+        // Shut down as the program does; saving is off, so nothing reaches the settings file.
+        player.Stop();
+        engine.Shutdown();
+        SendToAll(ZM_SHUTDOWN);
+        listener.reset();
         TzvSingletons::FreeAll();
-        return 1;
+        return result;
+    };
+    if (!engine.HasState(esReady)) {
+        ReportDevice();
+        return finish(kExitFailure);
     }
+    zv::audio::Info output;
+    if (zv::audio::GetInfo(output) && output.name == QLatin1String("WAV file output") &&
+        options.wav.isEmpty())
+        Out(QStringLiteral("Writing the sound to %1")
+                .arg(zv::audio::GetConfigText(zv::audio::kConfigWavFile)));
+    if (options.seek > 0) {
+        // The first file starts at --seek; a position past its end is an error, not a restart.
+        const std::optional<double> seconds = FileSeconds(files.first());
+        if (seconds && options.seek >= *seconds) {
+            ReportError(kCommand, files.first(),
+                        QStringLiteral("Invalid playback position (--seek %1 s; the file is %2 s long)")
+                            .arg(options.seek)
+                            .arg(*seconds, 0, 'f', 1));
+            failed = true;
+            files.removeFirst();
+            options.seek = 0;
+            if (files.isEmpty()) return finish(kExitFailure);
+        }
+    }
+    TzvTrackList& queue = PrepareQueue(files);
     if (options.speed) engine.SetSpeed(*options.speed);
     if (options.reverse) engine.SetBackWards(true);
     if (options.volume) engine.SetVolume(*options.volume);
 
+    // The file of each load, in queue order: a load that fails is reported with its file.
+    qsizetype loads = 0;
+    quint16 lastState = engine.State();
     QEventLoop loop;
-    int result = 0;
+    int result = kExitOk;
     auto check = [&] {
         if (!engine.HasState(esLoading) && !engine.HasState(esPlaying)) loop.quit();
     };
     QObject::connect(&engine, &TzvEngine::StateWordChanged, listener.get(), [&](quint16 state) {
+        if ((state & esLoading) && !(lastState & esLoading)) ++loads;
+        lastState = state;
         listener->State(state);
         // Looked at once the engine has finished what it is doing (a load ends with play).
         QTimer::singleShot(0, listener.get(), check);
@@ -233,19 +329,36 @@ int PlayCommand(const QStringList& args) {
         loop.quit();
     });
 
-    try {
-        // As the player's Play does, but the first track starts at --seek (as the engine reloads
-        // a track at the same second when the direction changes).
-        if (options.seek > 0)
-            engine.LoadTrack(*player.NextTrack(true), options.seek, false);
-        else
-            player.Play();
-        if (engine.HasState(esLoading) || engine.HasState(esPlaying)) loop.exec();
-    } catch (const std::exception& e) {
-        Err(QStringLiteral("play: ") + ExceptionText(e));
-        result = 1;
+    for (bool first = true;; first = false) {
+        bool loadFailed = false;
+        try {
+            // As the player's Play does, but the first track starts at --seek (as the engine
+            // reloads a track at the same second when the direction changes).
+            if (first && options.seek > 0)
+                engine.LoadTrack(*player.NextTrack(true), options.seek, false);
+            else
+                player.Play();
+            if (engine.HasState(esLoading) || engine.HasState(esPlaying)) loop.exec();
+        } catch (const std::exception& e) {
+            ReportError(kCommand, files.value(loads), ExceptionText(e));
+            loadFailed = true;
+        }
+        if (result == kInterrupted) break;
+        TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
+        const QString status = playing.StatusText();
+        // A radio stream that played keeps its last connection state ("Buffering...").
+        const bool radioPlayed =
+            playing.SourceKind() == TzvPlayingTrack::kSourceRadio && !playing.FileName().isEmpty();
+        if (!status.isEmpty() && !radioPlayed) {
+            ReportError(kCommand, files.value(loads - 1), status);
+            playing.SetStatusText(QString());
+            loadFailed = true;
+        }
+        failed = failed || loadFailed;
+        // A failed load stops the player; the files after it still play.
+        if (!loadFailed || queue.Count() == 0) break;
     }
-    if (result == 0) {
+    if (result == kExitOk) {
         // The last track has left the mixer; let the output play what it still holds.
         zv::audio::Info info;
         if (zv::audio::GetInfo(info)) {
@@ -253,21 +366,7 @@ int PlayCommand(const QStringList& args) {
             QTimer::singleShot(int(info.latency) + 50, &drain, &QEventLoop::quit);
             drain.exec();
         }
+        if (failed) result = kExitFailure;
     }
-    const QString status = TzvPlayingTrack::Instance().StatusText();
-    // A radio stream that played keeps its last connection state ("Buffering...").
-    const bool radioPlayed = TzvPlayingTrack::Instance().SourceKind() == TzvPlayingTrack::kSourceRadio &&
-                             !TzvPlayingTrack::Instance().FileName().isEmpty();
-    if (result == 0 && !status.isEmpty() && !radioPlayed) {
-        Err(QStringLiteral("play: ") + status);
-        result = 1;
-    }
-
-    // Shut down as the program does; saving is off, so nothing reaches the settings file.
-    player.Stop();
-    engine.Shutdown();
-    SendToAll(ZM_SHUTDOWN);
-    listener.reset();
-    TzvSingletons::FreeAll();
-    return result;
+    return finish(result);
 }

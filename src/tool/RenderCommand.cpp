@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ZevoTool render INPUT -o OUT.wav [--rate HZ] [--speed PCT] [--reverse] [--start SEC] "
-    "[--length SEC] [--float]";
+const QString kCommand = QStringLiteral("render");
 
 bool ParseNumber(const QString& text, double& value) {
     bool ok = false;
@@ -47,28 +45,21 @@ int RenderCommand(const QStringList& args) {
         } else if (!arg.startsWith(u'-') && options.input.isEmpty()) {
             options.input = arg;
         } else {
-            Err(QStringLiteral("render: bad argument \"%1\"").arg(arg));
-            Err(QString::fromLatin1(kUsage));
-            return 2;
+            return UsageError(kCommand, QStringLiteral("bad argument \"%1\"").arg(arg));
         }
     }
-    if (options.input.isEmpty() || options.output.isEmpty()) {
-        Err(QString::fromLatin1(kUsage));
-        return 2;
-    }
-    if (options.speedPercent < 10 || options.speedPercent > 1000) {
-        Err(QStringLiteral("render: the speed must lie between 10 and 1000 percent"));
-        return 2;
-    }
+    if (options.input.isEmpty() || options.output.isEmpty()) return UsageError(kCommand);
+    if (options.speedPercent < 10 || options.speedPercent > 1000)
+        return UsageError(kCommand, QStringLiteral("the speed must lie between 10 and 1000 percent"));
+    if (!CheckInputFile(kCommand, options.input)) return kExitFailure;
     try {
         const zv::audio::RenderResult result = zv::audio::RenderFile(options);
         Out(QStringLiteral("%1: %2 s at %3 Hz")
                 .arg(options.output)
                 .arg(double(result.frames) / result.rate, 0, 'f', 3)
                 .arg(result.rate));
-        return 0;
+        return kExitOk;
     } catch (const zv::audio::EAudioError& e) {
-        Err(QStringLiteral("render: %1: %2 (error %3)").arg(options.input, e.Message()).arg(e.Code()));
-        return 1;
+        return ReportError(kCommand, options.input, e.Message());
     }
 }

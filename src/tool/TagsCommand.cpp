@@ -4,12 +4,12 @@
 
 #include "core/Errors_zv.h"
 #include "core/MessageBox_zv.h"
+#include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
 #include "tags/ID3V2Errors_zv.h"
 #include "tags/ID3V2_zv.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/TagUtil_zv.h"
-#include "tags/TrackTags_zv.h"
 #include "tool/ToolCommands.h"
 #include "tool/TrackJson.h"
 
@@ -21,8 +21,7 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kFailure = 1;
+const QString kCommand = QStringLiteral("tags");
 
 /// The record as one JSON line, with the same keys as "list dump".
 void PrintTrack(const TzvTrack& track) {
@@ -98,9 +97,10 @@ public:
         });
     }
     ~TzvErrorCollector() { SetMessageSink(previous_); }
-    /// Prints the errors; true when there were any.
-    bool Report() const {
-        for (const QString& e : errors_) Err(QString(e).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    /// Reports the errors about path; true when there were any.
+    bool Report(const QString& path) const {
+        for (const QString& e : errors_)
+            ReportError(kCommand, path, QString(e).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         return !errors_.isEmpty();
     }
 
@@ -110,9 +110,7 @@ private:
 };
 
 bool CheckFile(const QString& path) {
-    if (QFileInfo(path).isFile()) return true;
-    Err(QStringLiteral("File not found: %1").arg(path));
-    return false;
+    return CheckInputFile(kCommand, path);
 }
 
 // The record of path with the file's tags read as Zevo reads them.
@@ -120,36 +118,40 @@ bool ReadRecord(const QString& path, TzvTrack& track) {
     TzvErrorCollector errors;
     track.SetFileName(QFileInfo(path).absoluteFilePath());
     ReadTags(nullptr, track);
-    return !errors.Report();
+    return !errors.Report(path);
 }
 
 int ReadCommand(const QString& path) {
-    if (!CheckFile(path)) return kFailure;
+    if (!CheckFile(path)) return kExitFailure;
     TzvTrack track;
-    if (!ReadRecord(path, track)) return kFailure;
+    if (!ReadRecord(path, track)) return kExitFailure;
     PrintTrack(track);
     return 0;
 }
 
 int FramesCommand(const QString& path) {
-    if (!CheckFile(path)) return kFailure;
+    if (!CheckFile(path)) return kExitFailure;
     TzvID3v2 tag;
-    tag.ReadFromFile(QFileInfo(path).absoluteFilePath(), false); // errors reach main's handler
+    try {
+        tag.ReadFromFile(QFileInfo(path).absoluteFilePath(), false);
+    } catch (const std::exception& e) {
+        return ReportError(kCommand, path, ExceptionText(e));
+    }
     Out(QString::fromUtf8(QJsonDocument(TagJson(tag)).toJson(QJsonDocument::Indented)).trimmed());
     return 0;
 }
 
 int WriteCommand(const QStringList& args) {
     const QString path = args.value(0);
-    if (!CheckFile(path)) return kFailure;
+    if (!CheckFile(path)) return kExitFailure;
     // Zevo's settings and word lists decide how the texts are written.
     TzvTagSettings::Instance();
     LoadWordLists();
     TzvTrack track;
-    if (!ReadRecord(path, track)) return kFailure;
+    if (!ReadRecord(path, track)) return kExitFailure;
     if (track.State().Contains(tsTagReadOnly)) {
-        Err(QStringLiteral("Zevo does not write the tags of %1 files: %2").arg(track.FileExt(), path));
-        return kFailure;
+        return ReportError(kCommand, path,
+                           QStringLiteral("Zevo does not write the tags of %1 files").arg(track.FileExt()));
     }
 
     using Setter = void (TzvTrack::*)(const QString&);
@@ -162,8 +164,7 @@ int WriteCommand(const QStringList& args) {
     for (int i = 1; i < args.size(); i += 2) {
         const QString option = args[i];
         if (i + 1 >= args.size()) {
-            Err(QStringLiteral("Missing value after %1").arg(option));
-            return kUsageError;
+            return UsageError(kCommand, QStringLiteral("Missing value after %1").arg(option));
         }
         const QString value = args[i + 1];
         bool known = false;
@@ -177,15 +178,13 @@ int WriteCommand(const QStringList& args) {
         if (option == QLatin1String("--rating")) {
             const int rating = value.toInt(&ok);
             if (!ok || rating < 0 || rating > 7) {
-                Err(QStringLiteral("--rating takes a number from 0 to 7"));
-                return kUsageError;
+                return UsageError(kCommand, QStringLiteral("--rating takes a number from 0 to 7"));
             }
             track.SetRating(rating);
         } else if (option == QLatin1String("--vrms")) {
             const double vrms = value.toDouble(&ok);
             if (!ok) {
-                Err(QStringLiteral("--vrms takes a number"));
-                return kUsageError;
+                return UsageError(kCommand, QStringLiteral("--vrms takes a number"));
             }
             track.SetVRMS(vrms);
         } else if (option == QLatin1String("--picture")) {
@@ -194,18 +193,16 @@ int WriteCommand(const QStringList& args) {
             } else if (QImageReader(value).canRead()) {
                 track.SetPictureFile(QFileInfo(value).absoluteFilePath());
             } else {
-                Err(QStringLiteral("Cannot read the picture %1").arg(value));
-                return kFailure;
+                return ReportError(kCommand, value, QStringLiteral("Cannot read the picture"));
             }
         } else {
-            Err(QStringLiteral("Unknown option %1").arg(option));
-            return kUsageError;
+            return UsageError(kCommand, QStringLiteral("Unknown option %1").arg(option));
         }
     }
 
     TzvErrorCollector errors;
     SaveTags(nullptr, track);
-    if (errors.Report()) return kFailure;
+    if (errors.Report(path)) return kExitFailure;
     PrintTrack(track);
     return 0;
 }
@@ -217,6 +214,5 @@ int TagsCommand(const QStringList& args) {
     if (args.size() == 2 && sub == QLatin1String("read")) return ReadCommand(args[1]);
     if (args.size() == 2 && sub == QLatin1String("frames")) return FramesCommand(args[1]);
     if (args.size() >= 2 && sub == QLatin1String("write")) return WriteCommand(args.mid(1));
-    Err(QStringLiteral("Usage: ZevoTool tags read FILE | tags frames FILE | tags write FILE [options]"));
-    return kUsageError;
+    return UsageError(kCommand);
 }

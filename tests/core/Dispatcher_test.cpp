@@ -4,8 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -112,4 +117,52 @@ TEST(Dispatcher, EmptyBroadcastAndNamesOfMessages) {
     EXPECT_EQ(ZM_CHANNELENDED, 1875u);
     EXPECT_EQ(ZM_PLAYERLAYOUT, 0x870u);
     EXPECT_TRUE(MessageName(999).isEmpty());
+}
+
+// Two threads inside a send at the same time, each registering and unregistering an object
+// from its receiver: neither may wait for the other's delivery to finish.
+TEST(Dispatcher, ReceiversOnTwoThreadsRegisterDuringSendsWithoutDeadlock) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int registered = 0, inside = 0;
+    // Both threads reach a point before either goes on (bounded, so a fault cannot hang here).
+    auto meet = [&](int& count) {
+        std::unique_lock lock(mutex);
+        ++count;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return count >= 2; });
+    };
+    class Registering : public QObject {
+    public:
+        std::function<void()> onMessage;
+        bool event(QEvent* event) override {
+            if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
+            if (static_cast<TzvMessageEvent*>(event)->Message.Msg == ZM_APPSETTINGSCHANGED) onMessage();
+            return true;
+        }
+    };
+    auto body = [&] {
+        Registering receiver;
+        receiver.onMessage = [&] {
+            meet(inside);
+            QObject other;
+            Register(&other, QStringLiteral("Other"));
+            Unregister(&other);
+        };
+        Register(&receiver, QStringLiteral("Registering"));
+        meet(registered);
+        SendToAll(ZM_APPSETTINGSCHANGED);
+        Unregister(&receiver);
+    };
+    auto first = std::async(std::launch::async, body);
+    auto second = std::async(std::launch::async, body);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const bool finished = first.wait_until(deadline) == std::future_status::ready &&
+                          second.wait_until(deadline) == std::future_status::ready;
+    if (!finished) {
+        ADD_FAILURE() << "the two sends deadlocked";
+        std::fflush(stdout);
+        std::_Exit(1); // the threads hold the dispatcher's lock: nothing can end them
+    }
+    EXPECT_EQ(inside, 2);
 }

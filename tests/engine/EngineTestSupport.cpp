@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "core/Dispatcher_zv.h"
+#include "engine/StreamEngines_zv.h"
 
 #include <QFile>
 #include <QProcess>
@@ -207,6 +208,7 @@ bool MessageRecorder::event(QEvent* event) {
 #include "library/Track_zv.h"
 
 EngineFixture::EngineFixture() {
+    RegisterStreamEngines(); // as every program's wiring does
     qputenv("ZEVO_OUTPUT_DEVICE", "WAV file output");
     qputenv("ZEVO_WAV_OUTPUT", OutputWav().toLocal8Bit());
     TzvLog::Open();

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,30 +161,94 @@ TEST_F(PlayCommandTest, OptionsSetSpeedDirectionStartAndVolume) {
     EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
 }
 
-TEST_F(PlayCommandTest, ErrorsEndTheRunWithAMessage) {
+TEST_F(PlayCommandTest, ErrorsNameTheFileAndTheCause) {
+    WriteToneWav(File(QStringLiteral("short.wav")), {{400, 1.0}});
+    QFile notes(File(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    ASSERT_TRUE(QDir(home_.Path()).mkdir(QStringLiteral("folder.mp3")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(File(QStringLiteral("pipe.m3u"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(File(QStringLiteral("gone.wav")), File(QStringLiteral("link.wav"))));
+    const QString prefix = QStringLiteral("ZevoTool play: ") + home_.Path() + u'/';
     struct Case {
         QStringList args;
         int exitCode;
-        const char* message;
+        QString message;
     } cases[] = {
-        {{File(QStringLiteral("missing.mp3")), QStringLiteral("--wav"), File(QStringLiteral("out.wav"))},
+        {{File(QStringLiteral("missing.mp3"))}, 1, prefix + QStringLiteral("missing.mp3: file not found")},
+        {{File(QStringLiteral("notes.txt"))},
          1,
-         "play: Library error: Can't open the file"},
-        {{File(QStringLiteral("notes.txt"))}, 2, "the extension is not supported"},
-        {{}, 2, "Usage: ZevoTool play"},
-        {{File(QStringLiteral("a.mp3")), QStringLiteral("--speed"), QStringLiteral("5")},
+         prefix + QStringLiteral("notes.txt: the extension is not supported")},
+        {{File(QStringLiteral("folder.mp3"))},
+         1,
+         prefix + QStringLiteral("folder.mp3: a folder, not a file")},
+        // Opening it would wait for a writer forever.
+        {{File(QStringLiteral("pipe.m3u"))},
+         1,
+         prefix + QStringLiteral("pipe.m3u: a named pipe (FIFO), not a file")},
+        {{File(QStringLiteral("link.wav"))}, 1, prefix + QStringLiteral("link.wav: a dangling link")},
+        {{File(QStringLiteral("short.wav")), QStringLiteral("--seek"), QStringLiteral("5"),
+          QStringLiteral("--device"), QStringLiteral("Null output")},
+         1,
+         prefix + QStringLiteral("short.wav: Invalid playback position")},
+        {{}, 2, QStringLiteral("Usage: ZevoTool play")},
+        {{File(QStringLiteral("short.wav")), QStringLiteral("--speed"), QStringLiteral("5")},
          2,
-         "--speed must be"},
-        {{File(QStringLiteral("a.mp3")), QStringLiteral("--device"), QStringLiteral("No such device")},
+         QStringLiteral("ZevoTool play: --speed must be")},
+        {{File(QStringLiteral("short.wav")), QStringLiteral("--device"), QStringLiteral("No such device")},
          1,
-         "no output device could be opened"},
+         QStringLiteral("ZevoTool play: \"No such device\": there is no output device of this name\n"
+                        "\"ZevoTool devices\" lists the output devices; choose one with --device NAME or "
+                        "ZEVO_OUTPUT_DEVICE.")},
     };
     for (const Case& c : cases) {
         const ToolRun run = Run(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message.toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(SettingsFilePath()) && Read(SettingsFilePath()).contains("Engine"));
+}
+
+// A play list plays its entries (a name that goes up and down again is the same file, so it is
+// not taken for another); a missing file and a file that does not decode are reported, and the
+// files after them still play.
+TEST_F(PlayCommandTest, ListsPlayAndFailuresLeaveTheRestPlaying) {
+    WriteToneWav(File(QStringLiteral("one.wav")), {{400, 0.5}});
+    WriteToneWav(File(QStringLiteral("two.wav")), {{1600, 0.5}});
+    QFile garbage(File(QStringLiteral("garbage.mp3")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("no sound here\n").repeated(100));
+    garbage.close();
+    ASSERT_TRUE(QDir(home_.Path()).mkdir(QStringLiteral("sub")));
+    QFile list(File(QStringLiteral("list.m3u")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\nsub/../one.wav\n");
+    list.close();
+
+    const ToolRun run =
+        Run({File(QStringLiteral("list.m3u")), File(QStringLiteral("missing.mp3")),
+             File(QStringLiteral("garbage.mp3")), File(QStringLiteral("two.wav")), QStringLiteral("--wav"),
+             File(QStringLiteral("out.wav")), QStringLiteral("--events")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString prefix = QStringLiteral("ZevoTool play: ") + home_.Path() + u'/';
+    EXPECT_TRUE(run.err.contains(prefix + QStringLiteral("missing.mp3: file not found")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(prefix + QStringLiteral("garbage.mp3: "))) << run.err.toStdString();
+    EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [&](const QString& line) {
+        return line.endsWith(QLatin1String(" ZM_TRACKLISTCHANGED Queue"));
+    })) << run.out.join(u'\n').toStdString();
+    const WavData out = ReadWav(File(QStringLiteral("out.wav")));
+    EXPECT_PRED2(SameTones, DistinctTones(ToneSequence(out, 0.05), 60), (std::vector<int>{400, 1600}));
+}
+
+TEST_F(PlayCommandTest, TheWavOutputSaysWhereItWrites) {
+    WriteToneWav(File(QStringLiteral("one.wav")), {{400, 0.3}});
+    const ToolRun run =
+        Run({File(QStringLiteral("one.wav")), QStringLiteral("--device"), QStringLiteral("WAV file output")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString written = DataFolder() + QStringLiteral("output.wav");
+    EXPECT_EQ(run.out.value(0), QStringLiteral("Writing the sound to ") + written);
+    EXPECT_GT(ReadWav(written).Seconds(), 0.2);
 }
 
 TEST_F(PlayCommandTest, CtrlCEndsPlaybackAtOnce) {

@@ -133,8 +133,9 @@ TEST_F(ListCommandTest, PartlyReadAndMissingFiles) {
 
     const ToolRun missing =
         Tool({QStringLiteral("list"), QStringLiteral("dump"), home_.Path() + QStringLiteral("/no.zvd")});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_TRUE(missing.err.contains("no such file")) << missing.err.toStdString();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("ZevoTool list: " + home_.Path().toUtf8() + "/no.zvd: file not found"))
+        << missing.err.toStdString();
     EXPECT_TRUE(missing.out.isEmpty());
 
     const ToolRun usage = Tool({QStringLiteral("list"), QStringLiteral("dump")});

@@ -85,7 +85,7 @@ TEST_F(TagsCommandTest, Errors) {
         const char* error;
     };
     const Case cases[] = {
-        {{"read", missing}, 1, "File not found"},
+        {{"read", missing}, 1, "file not found"},
         {{"read", broken}, 1, "Unable to read the ID3V2x tags"},
         {{"frames", broken}, 1, "Unable to read the ID3V2x tags"},
         {{"write", broken, "--title", "x"}, 1, "Unable to read the ID3V2x tags"},
@@ -99,6 +99,10 @@ TEST_F(TagsCommandTest, Errors) {
         const RunResult r = Tool(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.error)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        // One form for every failure: the command, the file, what went wrong.
+        if (c.exitCode == 1)
+            EXPECT_TRUE(r.err.startsWith("ZevoTool tags: " + dir_.path().toUtf8() + "/"))
+                << r.err.toStdString();
     }
     EXPECT_EQ(ReadFile(song), Audio()) << "failed writes leave the file alone";
 }

@@ -14,6 +14,22 @@
 namespace zv::audio {
 
 namespace {
+thread_local const std::atomic<bool>* tCancelFlag = nullptr;
+} // namespace
+
+CancelScope::CancelScope(const std::atomic<bool>& flag) noexcept {
+    tCancelFlag = &flag;
+}
+
+CancelScope::~CancelScope() {
+    tCancelFlag = nullptr;
+}
+
+const std::atomic<bool>* CancelScope::Current() noexcept {
+    return tCancelFlag;
+}
+
+namespace {
 
 thread_local int tError = kOk;
 constexpr int kBytesPerFrame = 8;

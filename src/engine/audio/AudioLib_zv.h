@@ -17,12 +17,29 @@
 #include "engine/audio/AudioDefs_zv.h"
 
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace zv::audio {
 
 /// The last error of the calling thread (kOk after a successful call).
 int ErrorGetCode();
+
+// ---- Cancelling a worker thread's work.
+
+/// While it lives, a stream being opened on the calling thread gives up as soon as flag is set:
+/// FFmpeg's I/O is interrupted and StreamCreateFile fails (kErrorFileFormat). A worker that
+/// opens streams sets one up, so that its owner can end it by setting the flag and then join it.
+/// One per thread at a time; flag must outlive the scope.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<bool>& flag) noexcept;
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+    /// The flag of the calling thread's scope; nullptr outside one.
+    static const std::atomic<bool>* Current() noexcept;
+};
 
 // ---- Output devices.
 
@@ -46,6 +63,8 @@ bool SetConfig(uint32_t option, uint32_t value);
 /// The option's value; 0 for one never set that has no default.
 uint32_t GetConfig(uint32_t option);
 bool SetConfigText(uint32_t option, const QString& value);
+/// The text option's value; for kConfigWavFile the WAV output's file in use (the option,
+/// ZEVO_WAV_OUTPUT or the default file in the data folder).
 QString GetConfigText(uint32_t option);
 
 // ---- Plug-ins: FFmpeg carries every codec, so there are none to load.

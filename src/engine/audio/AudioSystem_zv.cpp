@@ -229,6 +229,7 @@ void AudioSystem::SetConfigText(uint32_t option, const QString& value) {
 }
 
 QString AudioSystem::GetConfigText(uint32_t option) const {
+    if (option == kConfigWavFile) return WavFile(); // the file in use, wherever it was chosen
     std::lock_guard lock(mutex_);
     auto it = configText_.find(option);
     return it != configText_.end() ? it->second : QString();

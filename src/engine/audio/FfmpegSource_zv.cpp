@@ -1,6 +1,7 @@
 #include "engine/audio/FfmpegSource_zv.h"
 
 #include "engine/audio/AudioError_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/ffmpeg/Error.h"
 
 extern "C" {
@@ -50,22 +51,24 @@ const char* FfmpegSource::AllowedFormats() {
 
 int FfmpegSource::InterruptCallback(void* opaque) {
     auto* self = static_cast<FfmpegSource*>(opaque);
-    if (self->interrupted_) return 1;
+    if (self->Interrupted()) return 1;
     return self->openDeadlineMs_ != 0 && NowMs() > self->openDeadlineMs_ ? 1 : 0;
 }
 
 FfmpegSource::FfmpegSource(const QString& path, bool prescan) {
     QuietFfmpeg();
+    // Opening and the prescan may take long (slow media, long files): the worker that opens
+    // the stream may cancel them. Afterwards the source belongs to the layer, not that worker.
+    cancel_ = CancelScope::Current();
     Open(path);
     if (prescan || info_.lengthFrames < 0) Prescan();
-}
-
-FfmpegSource::~FfmpegSource() {
-    av_channel_layout_uninit(&swrLayout_);
+    if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
+    cancel_ = nullptr;
 }
 
 FfmpegSource::FfmpegSource(ByteReader reader, const QString& name) : reader_(std::move(reader)) {
     QuietFfmpeg();
+    cancel_ = CancelScope::Current();
     constexpr int kIoBufferSize = 4096; // small: stream positions of packets stay close to the truth
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) throw EAudioError(kErrorMemory);
@@ -76,8 +79,6 @@ FfmpegSource::FfmpegSource(ByteReader reader, const QString& name) : reader_(std
         throw EAudioError(kErrorMemory);
     }
     io_.get()->seekable = 0;
-    // Guessing the format of a stream must not read megabytes of it: what cannot be told from
-    // this much is no audio stream of ours.
     AVDictionary* extra = nullptr;
     av_dict_set(&extra, "probesize", "262144", 0);
     // Guessing the format of a stream must not read megabytes of it, and a guess must be sure:
@@ -94,27 +95,38 @@ FfmpegSource::FfmpegSource(ByteReader reader, const QString& name) : reader_(std
     }
     OpenInput(url, "", io_.get(), kOpenTimeoutMs, extra, format);
     MarkLive();
+    cancel_ = nullptr;
 }
 
 FfmpegSource::FfmpegSource(const QString& address, const char* protocols, int timeoutMs) {
     QuietFfmpeg();
+    cancel_ = CancelScope::Current();
     AVDictionary* extra = nullptr;
     const QByteArray microseconds = QByteArray::number(qint64(std::max(timeoutMs, 1)) * 1000);
     av_dict_set(&extra, "rw_timeout", microseconds.constData(), 0);
     av_dict_set(&extra, "timeout", microseconds.constData(), 0);
     OpenInput(address.toUtf8(), protocols, nullptr, std::max<int64_t>(timeoutMs, 1) * 4, extra, nullptr);
     MarkLive();
+    cancel_ = nullptr;
 }
 
 int FfmpegSource::ReadPacket(void* opaque, uint8_t* buffer, int size) {
     auto* self = static_cast<FfmpegSource*>(opaque);
-    if (self->interrupted_) return AVERROR_EXIT;
+    if (self->Interrupted()) return AVERROR_EXIT;
     return self->reader_(buffer, size);
 }
 
 void FfmpegSource::MarkLive() {
     info_.lengthFrames = -1;
     info_.fileName.clear();
+}
+
+bool FfmpegSource::Interrupted() const noexcept {
+    return interrupted_ || (cancel_ && cancel_->load());
+}
+
+FfmpegSource::~FfmpegSource() {
+    av_channel_layout_uninit(&swrLayout_);
 }
 
 void FfmpegSource::Open(const QString& path) {
@@ -161,7 +173,7 @@ void FfmpegSource::OpenInput(const QByteArray& url, const char* protocols, AVIOC
     // Failure here is not final: some files lack the information but still decode.
     avformat_find_stream_info(context, nullptr);
     openDeadlineMs_ = 0;
-    if (interrupted_) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
+    if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
 
     streamIndex_ = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0) throw EAudioError(kErrorFileFormat, QStringLiteral("no audio stream"));
@@ -213,7 +225,7 @@ void FfmpegSource::Prescan() {
     int64_t total = 0;
     int64_t trimmed = 0;
     AVPacket* packet = packet_.get();
-    while (!interrupted_ && av_read_frame(format_.get(), packet) >= 0) {
+    while (!Interrupted() && av_read_frame(format_.get(), packet) >= 0) {
         if (packet->stream_index == streamIndex_) {
             total += std::max<int64_t>(packet->duration, 0);
             size_t size = 0;

@@ -57,6 +57,7 @@ public:
 
 private:
     static int InterruptCallback(void* opaque);
+    bool Interrupted() const noexcept;
     void Open(const QString& path);
     /// Opens url (or the custom I/O io) allowing protocols, then the best audio stream.
     /// format: the demuxer, when already known (probed); extra: more options, consumed.
@@ -100,6 +101,8 @@ private:
     bool inputEnded_ = false;            // demuxer reached the end, decoder was flushed
     bool ended_ = false;
     std::atomic<bool> interrupted_{false};
+    // While the constructor runs: the flag of the constructing thread's cancel scope, if any.
+    const std::atomic<bool>* cancel_ = nullptr;
     int64_t openDeadlineMs_ = 0; // while opening: give up after this monotonic time
     int64_t inputDecoded_ = 0;   // see InputBytesDecoded
 };

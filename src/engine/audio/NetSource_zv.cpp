@@ -1,6 +1,7 @@
 #include "engine/audio/NetSource_zv.h"
 
 #include "engine/audio/AudioError_zv.h"
+#include "engine/audio/AudioLib_zv.h"
 
 namespace zv::audio {
 
@@ -57,7 +58,9 @@ void NetSource::Interrupt() noexcept {
     decoder_->Interrupt();
 }
 
-std::unique_ptr<Source> OpenUrlSource(const QString& url, const NetStream::Options& options) {
+std::unique_ptr<Source> OpenUrlSource(const QString& url, const NetStream::Options& given) {
+    NetStream::Options options = given;
+    if (!options.cancel) options.cancel = CancelScope::Current();
     const QString scheme = url.section(QStringLiteral("://"), 0, 0).toLower();
     if (!url.contains(QStringLiteral("://"))) throw EAudioError(kErrorFileOpen, url);
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))

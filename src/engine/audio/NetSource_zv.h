@@ -38,7 +38,7 @@ private:
 
 /// A live source for url by its scheme (case-insensitive): http, https; mms (tried as mmsh,
 /// then mmst), mmst, mmsh. Throws EAudioError: kErrorFileOpen for other addresses, and the
-/// errors of opening.
+/// errors of opening. Opening gives up when the calling thread's cancel scope is cancelled.
 std::unique_ptr<Source> OpenUrlSource(const QString& url, const NetStream::Options& options);
 
 } // namespace zv::audio

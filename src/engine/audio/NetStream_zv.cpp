@@ -228,13 +228,19 @@ void NetStream::SetBitrate(uint32_t kbps) {
 void NetStream::SetPlaying() {
     std::lock_guard lock(mutex_);
     playing_ = true;
+    options_.cancel = nullptr; // the stream now belongs to its channel, not to the loader
+}
+
+bool NetStream::OpenAbandoned() {
+    if (options_.cancel && options_.cancel->load()) abort_ = true;
+    return abort_;
 }
 
 void NetStream::WaitUntilReady() {
     std::unique_lock lock(mutex_);
     const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
     const auto answerBy = std::chrono::steady_clock::now() + timeout;
-    while (!responded_ && !ended_ && !abort_) {
+    while (!responded_ && !ended_ && !OpenAbandoned()) {
         if (std::chrono::steady_clock::now() >= answerBy) {
             timedOut_ = true;
             abort_ = true;
@@ -255,7 +261,7 @@ void NetStream::WaitUntilReady() {
     // The pre-buffer: as long as data keeps coming, however slowly.
     int64_t seen = -1;
     auto dataBy = std::chrono::steady_clock::now() + timeout;
-    while (size_ < PrebufBytes() && !ended_ && !abort_) {
+    while (size_ < PrebufBytes() && !ended_ && !OpenAbandoned()) {
         if (int64_t(size_) != seen) {
             seen = int64_t(size_);
             dataBy = std::chrono::steady_clock::now() + timeout;
@@ -274,6 +280,7 @@ int NetStream::Read(uint8_t* buffer, int size) {
     // While opening the decoder a read that sees nothing for the time-out ends the stream.
     auto dataBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
     for (;;) {
+        if (!playing_ && OpenAbandoned()) return AVERROR_EXIT;
         if (abort_ && !ended_) return AVERROR_EXIT;
         if (rebuffering_ && (size_ >= PrebufBytes() || ended_)) rebuffering_ = false;
         if (size_ > 0 && !rebuffering_) break;

@@ -38,6 +38,9 @@ public:
         int bufferMs = 5000;    ///< download buffer, in ms of audio
         int prebufPercent = 75; ///< fill level of the buffer at which playback (re)starts
         QString proxy;          ///< "user:password@server:port"; empty: direct
+        /// While opening (until SetPlaying): a flag that, once set, gives the open up (the
+        /// loader's cancel scope); nullptr for none.
+        const std::atomic<bool>* cancel = nullptr;
     };
 
     /// Silence from a playing server after which the stream is given up.
@@ -81,6 +84,8 @@ private:
     /// Transfer thread: appends audio bytes, waiting while the buffer is full.
     void Push(const char* data, size_t size);
     size_t PrebufBytes() const;
+    /// Under mutex_: the open was given up (interrupted, or its loader cancelled).
+    bool OpenAbandoned();
     void Resize(size_t capacity);
 
     Options options_;

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace zv::audio;
 using namespace zvtest;
@@ -286,9 +288,27 @@ TEST_F(DecodeTest, MissingAndNonAudioFilesGiveTheirErrors) {
     EXPECT_EQ(ErrorGetCode(), kErrorFileOpen);
 }
 
+// A worker whose owner cancels it gives up opening at once (interrupted I/O) and its thread can
+// be joined; outside the cancel scope the same file opens.
+TEST_F(DecodeTest, ACancelledWorkerGivesUpOpening) {
+    const QString file = Path("tone.wav");
+    WriteSine(file, 440, 2);
+    std::atomic<bool> cancelled{true};
+    std::thread worker([&] {
+        const CancelScope scope(cancelled);
+        EXPECT_EQ(StreamCreateFile(file, kStreamDecode | kStreamPrescan), 0u);
+        EXPECT_EQ(ErrorGetCode(), kErrorFileFormat);
+    });
+    worker.join();
+    EXPECT_EQ(CancelScope::Current(), nullptr);
+    const ChannelHandle channel = StreamCreateFile(file, kStreamDecode | kStreamPrescan);
+    EXPECT_NE(channel, 0u);
+    StreamFree(channel);
+}
+
 TEST_F(DecodeTest, HostileTruncatedAndGarbageFilesNeverCrashOrHang) {
     QStringList files;
-    QDirIterator it(QStringLiteral(ZEVO_CORPUS_DIR "/tags"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(ZEVO_TEST_DATA "/tags"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     // Truncated copies of real files, and random bytes behind real headers.

@@ -1,6 +1,6 @@
 // The record-level operations: ReadTags, SaveTags and GetTrackPicture on track records.
 
-#include "TagFixtures.h"
+#include "tags/TagFixtures.h"
 #include "TestSupport.h"
 #include "core/Util_zv.h"
 #include "library/StreamFormats_zv.h"
@@ -9,7 +9,7 @@
 #include "tags/ID3V1_zv.h"
 #include "tags/ID3V2_zv.h"
 #include "tags/TagSettings_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -114,7 +114,7 @@ TEST_F(TrackTagsTest, ReadTagsStates) {
 
 TEST_F(TrackTagsTest, ReadTagsOfOtherFormatsThroughTagLib) {
     const QString flac = dir_.filePath("silence.flac");
-    ASSERT_TRUE(QFile::copy(ZEVO_CORPUS_DIR "/tags/taglib/silence-44-s.flac", flac));
+    ASSERT_TRUE(QFile::copy(ZEVO_TEST_DATA "/tags/taglib/silence-44-s.flac", flac));
     TzvTrack* track = Record(flac);
     ReadTags(&list_, *track);
     EXPECT_FALSE(track->Title().isEmpty());

@@ -1,4 +1,4 @@
-#include "engine/SecretStore_zv.h"
+#include "services/SecretStore_zv.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

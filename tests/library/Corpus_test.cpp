@@ -2,7 +2,7 @@
 // test suites) through the ID3v2 reader, the typed frame access, TagLib and a save: no crash, no
 // hang, the known values read, the audio kept.
 
-#include "TagFixtures.h"
+#include "tags/TagFixtures.h"
 #include "TestSupport.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
@@ -10,7 +10,7 @@
 #include "tags/ID3V2Errors_zv.h"
 #include "tags/ID3V2_zv.h"
 #include "tags/Tags_zv.h"
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -22,14 +22,15 @@ using namespace fixtures;
 
 namespace {
 
-QString CorpusFolder() { return QStringLiteral(ZEVO_CORPUS_DIR "/tags"); }
+QString CorpusFolder() { return QStringLiteral(ZEVO_TEST_DATA "/tags"); }
 
 QStringList CorpusFiles() {
+    // The data files only: README, manifest and licence texts sit beside the two folders.
     QStringList files;
-    QDirIterator it(CorpusFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.endsWith("README.md") && !path.endsWith("manifest.tsv")) files << path;
+    for (const char* folder : {"/taglib", "/mutagen"}) {
+        QDirIterator it(CorpusFolder() + QLatin1String(folder), QDir::Files);
+        while (it.hasNext())
+            files << it.next();
     }
     files.sort();
     return files;

@@ -1,4 +1,4 @@
-#include "tags/TrackTags_zv.h"
+#include "library/TrackTags_zv.h"
 
 #include "core/MessageBox_zv.h"
 #include "core/Util_zv.h"

@@ -2,13 +2,14 @@
 // (plain sessions, one default collection, items found by their attributes) runs on the session
 // bus, on its own thread. Needs a session bus: ctest runs these tests inside dbus-run-session.
 
-#include "EngineTestSupport.h"
-
+#include "TestSupport.h"
+#include "app/AppWiring_zv.h"
 #include "core/Registry_zv.h"
+#include "core/Secrets_zv.h"
 #include "core/Singletons_zv.h"
 #include "core/Util_zv.h"
 #include "engine/Engine_zv.h"
-#include "engine/SecretStore_zv.h"
+#include "services/SecretStore_zv.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -122,9 +123,12 @@ public:
     int created = 0;
 };
 
-class SecretStoreTest : public ::testing::Test, protected EngineFixture {
+class SecretStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        qputenv("ZEVO_OUTPUT_DEVICE", "Null output");
+        // The store reaches the engine through the program's wiring, as in Zevo.
+        WireProgram(TzvLibraryUse::InMemory);
         // The fake service takes the well-known Secret Service name, so these tests need a
         // session bus no other test process shares: the ctest entry SecretStoreTest.OnSessionBus
         // runs them inside a dbus-run-session of their own.
@@ -150,6 +154,9 @@ protected:
     }
 
     void TearDown() override {
+        TzvSingletons::FreeAll();
+        SetSecretStore({});
+        qunsetenv("ZEVO_OUTPUT_DEVICE");
         if (!thread_.isRunning()) return;
         QThread* mainThread = QThread::currentThread();
         QMetaObject::invokeMethod(
@@ -172,6 +179,8 @@ protected:
     }
 
     inline static const QString kConnection = QStringLiteral("fake-secret-service");
+    TestHome home;
+    CapturedBoxes boxes;
     FakeSecretService service_;
     QThread thread_;
 };
