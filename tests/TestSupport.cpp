@@ -1,9 +1,10 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QDeadlineTimer>
+#include <QStandardPaths>
 #include <QThread>
 #include <mutex>
 
@@ -23,7 +24,8 @@ TestHome::TestHome() {
 }
 
 TestHome::~TestHome() {
-    for (int i = 0; i < 4; ++i) qputenv(kVariables[i], saved_[i]);
+    for (int i = 0; i < 4; ++i)
+        qputenv(kVariables[i], saved_[i]);
 }
 
 struct CapturedBoxes::Shared {
@@ -39,7 +41,9 @@ CapturedBoxes::CapturedBoxes() : shared_(std::make_shared<Shared>()) {
     });
 }
 
-CapturedBoxes::~CapturedBoxes() { SetMessageSink(previous_); }
+CapturedBoxes::~CapturedBoxes() {
+    SetMessageSink(previous_);
+}
 
 QStringList CapturedBoxes::Texts() const {
     std::lock_guard lock(shared_->mutex);
@@ -54,4 +58,26 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+RadioServer::RadioServer(const QString& folder) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) return;
+    process_.start(python, {QStringLiteral(ZEVO_TEST_DATA "/radio_server.py"), folder});
+    if (!process_.waitForStarted(10000)) return;
+    while (port_ == 0 && process_.waitForReadyRead(10000))
+        port_ = process_.readLine().trimmed().toInt();
+}
+
+RadioServer::~RadioServer() {
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+QString RadioServer::Url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+QString RadioServer::Query(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toPercentEncoding());
 }

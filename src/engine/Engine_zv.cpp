@@ -137,7 +137,7 @@ void TzvEngine::LoadTrack(const TzvTrack& track, int startSeconds, bool overlap)
     TzvStreamFormats::Instance().CheckSupported(track);
     TzvCustomStreamEngine* stream = CreateStreamEngine(track.FileExt(), /*registered=*/true);
     if (!stream) {
-        // A known format whose stream engine is not part of this build (internet radio).
+        // A known format whose kind of stream engine has not been registered.
         WriteLog(QStringLiteral("Error! No stream engine for: ") + track.FileExt(), kModule);
         throw EInvalidStreamEngine(QStringLiteral("Unable to load file for playback or encoding (%1)\n\n"
                                                   "The extension is not (yet) supported (%2)")

@@ -156,6 +156,16 @@ void TzvPlayingTrack::Fill(const TzvTrack& track, const TzvStreamInfo& info) {
     Change();
 }
 
+void TzvPlayingTrack::BeginStream(int sourceKind, const QString& artist, const QString& statusText) {
+    {
+        Guard guard(lock_);
+        info_.SourceKind = sourceKind;
+        track_.SetArtist(artist);
+        statusText_ = statusText;
+    }
+    Change();
+}
+
 void TzvPlayingTrack::Reset() {
     ResetLocked();
     Change();

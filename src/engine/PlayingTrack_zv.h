@@ -73,6 +73,9 @@ public:
     /// In one change: Reset, then the record and the stream information of a stream that is
     /// ready (stream engines call it from their loader thread).
     void Fill(const TzvTrack& track, const TzvStreamInfo& info);
+    /// In one change: the source kind, the artist (through the record's setter) and the status
+    /// text of a stream that starts to open (the radio engine calls it from its loader thread).
+    void BeginStream(int sourceKind, const QString& artist, const QString& statusText);
     /// Source kind 1, overlap allowed, every other number 0, record cleared, no status text;
     /// then Change.
     void Reset();

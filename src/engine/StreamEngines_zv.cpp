@@ -4,6 +4,7 @@
 #include "core/Log_zv.h"
 #include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/RadioEngine_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/CdLib_zv.h"
 #include "library/Track_zv.h"
@@ -302,6 +303,7 @@ void RegisterStreamEngineClass(TzvEngineKind kind, TzvStreamEngineClass engineCl
 void RegisterStreamEngines() {
     RegisterStreamEngineClass(TzvEngineKind::File, &Make<TzvStreamEngine>);
     RegisterStreamEngineClass(TzvEngineKind::CD, &Make<TzvCDEngine>);
+    RegisterStreamEngineClass(TzvEngineKind::Radio, &Make<TzvRadioEngine>);
 }
 
 TzvCustomStreamEngine* CreateStreamEngine(const QString& key, bool registered) {

@@ -11,6 +11,7 @@
 // can make and free them.
 
 #include "core/Classes_zv.h"
+#include "core/Errors_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
 #include "library/StreamFormats_zv.h"
@@ -19,6 +20,12 @@
 #include <memory>
 
 class TzvTrack;
+
+/// A stream engine refused a request (encoding a radio stream). The message is for the user.
+class EStreamEngineError : public EZevoError {
+public:
+    using EZevoError::EZevoError;
+};
 
 /// What a channel is opened for.
 enum class TzvLoadPurpose { Playback = 0, Encoding = 1 };

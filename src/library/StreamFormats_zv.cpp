@@ -26,18 +26,20 @@ TzvStreamFormats::TzvStreamFormats() {
         K kind;
         bool readOnly;
     } rows[] = {
-        {".mp3", "MP3", K::File, false},   {".wav", "WAV", K::File, true},
-        {".mp1", "MP1", K::File, true},    {".mp2", "MP2", K::File, true},
-        {".aiff", "AIFF", K::File, true},  {".ogg", "VORBIS", K::File, true},
-        {"http", "RADIO", K::Radio, true}, {"mms", "RADIO", K::Radio, true},
-        {"mmst", "RADIO", K::Radio, true}, {".pls", "RADIO", K::Radio, true},
-        {".asx", "RADIO", K::Radio, true}, {".m4a", "M4A", K::File, true},
-        {".m4p", "M4P", K::File, true},    {".aac", "AAC", K::File, true},
-        {".mp4", "MP4", K::File, true},    {".ac3", "AC3", K::File, true},
-        {".ape", "APE", K::File, true},    {".tta", "TTA", K::File, true},
-        {".mpc", "MPC", K::File, true},    {".ofr", "OFR", K::File, true},
-        {".spx", "SPEEX", K::File, true},  {".flac", "FLAC", K::File, true},
-        {".wma", "WMA", K::File, true},    {".cda", "CDA", K::CD, true},
+        // "https" last: stations that moved to encrypted addresses play like "http" ones.
+        {".mp3", "MP3", K::File, false},    {".wav", "WAV", K::File, true},
+        {".mp1", "MP1", K::File, true},     {".mp2", "MP2", K::File, true},
+        {".aiff", "AIFF", K::File, true},   {".ogg", "VORBIS", K::File, true},
+        {"http", "RADIO", K::Radio, true},  {"mms", "RADIO", K::Radio, true},
+        {"mmst", "RADIO", K::Radio, true},  {".pls", "RADIO", K::Radio, true},
+        {".asx", "RADIO", K::Radio, true},  {".m4a", "M4A", K::File, true},
+        {".m4p", "M4P", K::File, true},     {".aac", "AAC", K::File, true},
+        {".mp4", "MP4", K::File, true},     {".ac3", "AC3", K::File, true},
+        {".ape", "APE", K::File, true},     {".tta", "TTA", K::File, true},
+        {".mpc", "MPC", K::File, true},     {".ofr", "OFR", K::File, true},
+        {".spx", "SPEEX", K::File, true},   {".flac", "FLAC", K::File, true},
+        {".wma", "WMA", K::File, true},     {".cda", "CDA", K::CD, true},
+        {"https", "RADIO", K::Radio, true},
     };
     for (const auto& row : rows)
         formats_.push_back(

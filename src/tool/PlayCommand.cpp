@@ -7,7 +7,9 @@
 // in-memory library instead, which the provider plays at random (each file once) and/or over and
 // over. --intro plays only the intro-scan excerpt of each file (the user's intro-scan start and
 // length). A file that cannot be played is reported and the rest still play (the exit code is 1
-// then). It ends when the last track ends, or on Ctrl+C.
+// then). It ends when the last track ends, or on Ctrl+C. An internet radio address (a stream,
+// or a PLS/ASX playlist) plays through the radio engine, and each new stream title is printed
+// ("Title: ...").
 
 #include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
@@ -113,7 +115,15 @@ bool IsPlayList(const QString& file) {
 QStringList PlayableFiles(const QStringList& given, bool& failed) {
     QStringList files;
     for (const QString& file : given) {
-        if (!CheckInputFile(kCommand, file)) {
+        if (file.contains(QLatin1String("://"))) {
+            // A radio address: the radio engine says whether it plays.
+            if (TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file))) {
+                files << file;
+            } else {
+                ReportError(kCommand, file, QStringLiteral("the address is not supported"));
+                failed = true;
+            }
+        } else if (!CheckInputFile(kCommand, file)) {
             failed = true;
         } else if (IsPlayList(file)) {
             QStringList entries;
@@ -209,10 +219,21 @@ protected:
         } else if (msg.Msg == ZM_CHANNELCREATED) {
             Line(QStringLiteral("Playing: ") + TzvPlayingTrack::Instance().FileName());
         }
+        if (msg.Msg == ZM_PLAYINGTRACKCHANGED) PrintNewStreamTitle();
         return true;
     }
 
 private:
+    /// Each new title of a radio stream on its own line, so a station can be tried here.
+    void PrintNewStreamTitle() {
+        TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
+        if (playing.SourceKind() != TzvPlayingTrack::kSourceRadio) return;
+        const QString title = playing.Title();
+        if (title.isEmpty() || title == lastTitle_) return;
+        lastTitle_ = title;
+        Line(QStringLiteral("Title: ") + title);
+    }
+
     /// The name of the list a ZM_TRACKLISTCHANGED names (its wParam), found among the module's
     /// lists rather than read through the number.
     static QString ListName(WPARAM list) {
@@ -230,6 +251,7 @@ private:
 
     const QElapsedTimer& clock_;
     bool events_;
+    QString lastTitle_;
 };
 
 /// The files go into the in-memory queue, or for --random and --repeat-all into the in-memory
@@ -356,7 +378,10 @@ int PlayCommand(const QStringList& args) {
         if (result == kInterrupted) break;
         TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
         const QString status = playing.StatusText();
-        if (!status.isEmpty()) {
+        // A radio stream that played keeps its last connection state ("Buffering...").
+        const bool radioPlayed =
+            playing.SourceKind() == TzvPlayingTrack::kSourceRadio && !playing.FileName().isEmpty();
+        if (!status.isEmpty() && !radioPlayed) {
             ReportError(kCommand, files.value(loads - 1), status);
             playing.SetStatusText(QString());
             loadFailed = true;

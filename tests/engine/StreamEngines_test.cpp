@@ -3,6 +3,7 @@
 
 #include "EngineTestSupport.h"
 
+#include "engine/RadioEngine_zv.h"
 #include "engine/StreamEngines_zv.h"
 #include "library/StreamFormats_zv.h"
 
@@ -68,14 +69,18 @@ TEST_F(StreamEnginesTest, AFileThatCannotOpenIsLogged) {
     }));
 }
 
-TEST_F(StreamEnginesTest, EachKindHasItsClassAndRadioWaitsForItsOwn) {
+TEST_F(StreamEnginesTest, EachKindHasItsClass) {
     auto file = std::unique_ptr<TzvCustomStreamEngine>(CreateStreamEngine(QStringLiteral(".Mp3"), false));
     auto cd = std::unique_ptr<TzvCustomStreamEngine>(CreateStreamEngine(QStringLiteral(".cda"), false));
+    auto radio = std::unique_ptr<TzvCustomStreamEngine>(CreateStreamEngine(QStringLiteral("http"), false));
     EXPECT_NE(dynamic_cast<TzvStreamEngine*>(file.get()), nullptr);
     EXPECT_NE(dynamic_cast<TzvCDEngine*>(cd.get()), nullptr);
-    EXPECT_EQ(CreateStreamEngine(QStringLiteral("http"), false), nullptr);
+    EXPECT_NE(dynamic_cast<TzvRadioEngine*>(radio.get()), nullptr);
     EXPECT_EQ(CreateStreamEngine(QStringLiteral(".txt"), false), nullptr);
-    EXPECT_EQ(TzvStreamFormats::Instance().CreateEngine(u"http"), nullptr);
+    // Radio records are not measured: the table's engine for them opens nothing for information.
+    std::unique_ptr<IzvStreamEngine> info = TzvStreamFormats::Instance().CreateEngine(u"https");
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->LoadForInfo(QStringLiteral("http://127.0.0.1:9/stream")));
 }
 
 } // namespace

@@ -22,6 +22,7 @@ TEST(StreamFormats, KeysCompareInLowerCase) {
         {".Ogg", "VORBIS", true, true, TzvEngineKind::File},
         {"http", "RADIO", true, true, TzvEngineKind::Radio},
         {"HTTP", "RADIO", true, true, TzvEngineKind::Radio},
+        {"https", "RADIO", true, true, TzvEngineKind::Radio},
         {".pls", "RADIO", true, true, TzvEngineKind::Radio},
         {".cda", "CDA", true, true, TzvEngineKind::CD},
         {".flac", "FLAC", true, true, TzvEngineKind::File},
@@ -37,7 +38,7 @@ TEST(StreamFormats, KeysCompareInLowerCase) {
             EXPECT_EQ(formats.Lookup(key)->Engine, c.engine) << c.key;
         }
     }
-    EXPECT_EQ(formats.Formats().size(), 24u);
+    EXPECT_EQ(formats.Formats().size(), 25u);
     EXPECT_EQ(StreamKeyOf(QStringLiteral("HTTP://Host/a.mp3")), QStringLiteral("http"));
     EXPECT_EQ(StreamKeyOf(QStringLiteral("/music.d/noext")), QString());
     EXPECT_EQ(StreamKeyOf(QStringLiteral("C:\\Music.d\\Song.MP3")), QStringLiteral(".MP3"));

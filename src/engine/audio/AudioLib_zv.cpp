@@ -4,8 +4,10 @@
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/AudioSystem_zv.h"
 #include "engine/audio/FfmpegSource_zv.h"
+#include "engine/audio/NetSource_zv.h"
 #include "engine/audio/ReverseSource_zv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -154,6 +156,17 @@ ChannelHandle StreamCreateFile(const QString& file, uint32_t flags) {
     return Call(ChannelHandle(0), [&] {
         auto source = std::make_unique<FfmpegSource>(file, (flags & kStreamPrescan) != 0);
         return System().AddChannel(std::move(source), flags);
+    });
+}
+
+ChannelHandle StreamCreateURL(const QString& url, uint32_t flags) {
+    return Call(ChannelHandle(0), [&] {
+        NetStream::Options options;
+        options.timeoutMs = int(std::min<uint32_t>(System().GetConfig(kConfigNetTimeout), 3600000));
+        options.bufferMs = int(std::min<uint32_t>(System().GetConfig(kConfigNetBuffer), 600000));
+        options.prebufPercent = int(std::min<uint32_t>(System().GetConfig(kConfigNetPrebuf), 100));
+        options.proxy = System().GetConfigText(kConfigNetProxy);
+        return System().AddChannel(OpenUrlSource(url, options), flags);
     });
 }
 

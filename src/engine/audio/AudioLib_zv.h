@@ -80,6 +80,16 @@ bool PluginFree(Handle handle);
 /// Errors: kErrorFileOpen (missing, unreadable), kErrorFileFormat (not audio FFmpeg decodes).
 /// May take a while (call from a loader thread).
 ChannelHandle StreamCreateFile(const QString& file, uint32_t flags);
+/// Opens a network stream: http and https (with ICY titles, delivered to kSyncMeta syncs), mms,
+/// mmst and mmsh (FFmpeg's protocols). Connects within the kConfigNetTimeout, through the
+/// kConfigNetProxy, and returns once kConfigNetPrebuf % of a download buffer of
+/// kConfigNetBuffer ms is filled; a buffer that runs dry while playing stalls the channel
+/// (kSyncStall 0) until it is refilled as far (kSyncStall 1). The channel has no length and
+/// cannot seek. flags: as StreamCreateFile. Errors: kErrorFileOpen (not such an address, an
+/// error status, a failed transfer), kErrorNoInternet (no connection), kErrorTimeout (no
+/// answer or no data in time), kErrorFileFormat (no audio FFmpeg decodes). Blocks while it
+/// connects and pre-buffers (call from a loader thread).
+ChannelHandle StreamCreateURL(const QString& url, uint32_t flags);
 /// A channel that plays decoding channel source backwards in blocks of blockSeconds (2.0).
 /// It takes over and frees source (the source handle becomes invalid). flags: kStreamDecode
 /// for a decoding reverse channel. Position starts at the length and counts down.

@@ -28,8 +28,19 @@ int64_t NowMs() {
 // Opening and probing a local file never takes this long; a file that does is treated as
 // undecodable rather than freezing its loader.
 constexpr int64_t kOpenTimeoutMs = 20000;
+// Bytes of a live stream looked at to tell its format.
+constexpr unsigned kStreamProbeBytes = 64 * 1024;
 // Consecutive packets the decoder may refuse before the rest of the file counts as garbage.
 constexpr int kMaxDecodeErrors = 500;
+
+// Damaged files and streams are ordinary input: FFmpeg's own messages would only clutter
+// standard error. ZEVO_FFMPEG_LOG=1 shows them for diagnosis.
+void QuietFfmpeg() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        if (qEnvironmentVariableIntValue("ZEVO_FFMPEG_LOG") == 0) av_log_set_level(AV_LOG_QUIET);
+    });
+}
 
 } // namespace
 
@@ -45,12 +56,7 @@ int FfmpegSource::InterruptCallback(void* opaque) {
 }
 
 FfmpegSource::FfmpegSource(const QString& path, bool prescan) {
-    // Damaged files are ordinary input: FFmpeg's own messages would only clutter standard error.
-    // ZEVO_FFMPEG_LOG=1 shows them for diagnosis.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        if (qEnvironmentVariableIntValue("ZEVO_FFMPEG_LOG") == 0) av_log_set_level(AV_LOG_QUIET);
-    });
+    QuietFfmpeg();
     // Opening and the prescan may take long (slow media, long files): the worker that opens
     // the stream may cancel them. Afterwards the source belongs to the layer, not that worker.
     cancel_ = CancelScope::Current();
@@ -58,6 +64,61 @@ FfmpegSource::FfmpegSource(const QString& path, bool prescan) {
     if (prescan || info_.lengthFrames < 0) Prescan();
     if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
     cancel_ = nullptr;
+}
+
+FfmpegSource::FfmpegSource(ByteReader reader, const QString& name) : reader_(std::move(reader)) {
+    QuietFfmpeg();
+    cancel_ = CancelScope::Current();
+    constexpr int kIoBufferSize = 4096; // small: stream positions of packets stay close to the truth
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    if (!buffer) throw EAudioError(kErrorMemory);
+    io_ = ffmpeg::IoContext(
+        avio_alloc_context(buffer, kIoBufferSize, 0, this, &FfmpegSource::ReadPacket, nullptr, nullptr));
+    if (!io_) {
+        av_free(buffer);
+        throw EAudioError(kErrorMemory);
+    }
+    io_.get()->seekable = 0;
+    AVDictionary* extra = nullptr;
+    av_dict_set(&extra, "probesize", "262144", 0);
+    // Guessing the format of a stream must not read megabytes of it, and a guess must be sure:
+    // at the last probe size FFmpeg takes any format with the faintest match, and random bytes
+    // often look faintly like MP3.
+    const QByteArray url = name.toUtf8();
+    const AVInputFormat* format = nullptr;
+    const int score =
+        av_probe_input_buffer2(io_.get(), &format, url.constData(), nullptr, 0, kStreamProbeBytes);
+    if (score < AVPROBE_SCORE_RETRY || !format) {
+        av_dict_free(&extra);
+        throw EAudioError(kErrorFileFormat,
+                          score < 0 ? ffmpeg::ErrorString(score) : QStringLiteral("no audio stream"));
+    }
+    OpenInput(url, "", io_.get(), kOpenTimeoutMs, extra, format);
+    MarkLive();
+    cancel_ = nullptr;
+}
+
+FfmpegSource::FfmpegSource(const QString& address, const char* protocols, int timeoutMs) {
+    QuietFfmpeg();
+    cancel_ = CancelScope::Current();
+    AVDictionary* extra = nullptr;
+    const QByteArray microseconds = QByteArray::number(qint64(std::max(timeoutMs, 1)) * 1000);
+    av_dict_set(&extra, "rw_timeout", microseconds.constData(), 0);
+    av_dict_set(&extra, "timeout", microseconds.constData(), 0);
+    OpenInput(address.toUtf8(), protocols, nullptr, std::max<int64_t>(timeoutMs, 1) * 4, extra, nullptr);
+    MarkLive();
+    cancel_ = nullptr;
+}
+
+int FfmpegSource::ReadPacket(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<FfmpegSource*>(opaque);
+    if (self->Interrupted()) return AVERROR_EXIT;
+    return self->reader_(buffer, size);
+}
+
+void FfmpegSource::MarkLive() {
+    info_.lengthFrames = -1;
+    info_.fileName.clear();
 }
 
 bool FfmpegSource::Interrupted() const noexcept {
@@ -76,24 +137,36 @@ void FfmpegSource::Open(const QString& path) {
         if (!probe.open(QIODevice::ReadOnly)) throw EAudioError(kErrorFileOpen, path);
     }
     info_.fileName = file.absoluteFilePath();
+    // The "file:" prefix keeps a name such as "concat:x" or "http:..." a plain file name.
+    OpenInput("file:" + info_.fileName.toUtf8(), "file", nullptr, kOpenTimeoutMs, nullptr, nullptr);
+}
 
+void FfmpegSource::OpenInput(const QByteArray& url, const char* protocols, AVIOContext* io, int64_t timeoutMs,
+                             AVDictionary* extra, const AVInputFormat* format) {
+    AVDictionary* options = extra;
     AVFormatContext* context = avformat_alloc_context();
-    if (!context) throw EAudioError(kErrorMemory);
+    if (!context) {
+        av_dict_free(&options);
+        throw EAudioError(kErrorMemory);
+    }
     context->interrupt_callback.callback = &FfmpegSource::InterruptCallback;
     context->interrupt_callback.opaque = this;
-    AVDictionary* options = nullptr;
+    if (io) {
+        context->pb = io;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     av_dict_set(&options, "format_whitelist", AllowedFormats(), 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    // The "file:" prefix keeps a name such as "concat:x" or "http:..." a plain file name.
-    const QByteArray url = "file:" + info_.fileName.toUtf8();
-    openDeadlineMs_ = NowMs() + kOpenTimeoutMs;
-    int result = avformat_open_input(&context, url.constData(), nullptr, &options);
+    if (*protocols) av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    openDeadlineMs_ = NowMs() + timeoutMs;
+    int result = avformat_open_input(&context, url.constData(), format, &options);
     av_dict_free(&options);
     if (result < 0) {
         openDeadlineMs_ = 0;
-        const int code = (result == AVERROR(ENOENT) || result == AVERROR(EACCES) || result == AVERROR(EISDIR))
-                             ? kErrorFileOpen
-                             : kErrorFileFormat;
+        // Over the network anything but undecodable data means the address could not be read.
+        const bool network = !io && std::strcmp(protocols, "file") != 0;
+        const bool unreadable = result == AVERROR(ENOENT) || result == AVERROR(EACCES) ||
+                                result == AVERROR(EISDIR) || (network && result != AVERROR_INVALIDDATA);
+        const int code = unreadable ? kErrorFileOpen : kErrorFileFormat;
         throw EAudioError(code, ffmpeg::ErrorString(result));
     }
     format_ = ffmpeg::FormatContext(context);
@@ -246,6 +319,7 @@ bool FfmpegSource::DecodeMore() noexcept {
                 packet_.Unref();
                 continue;
             }
+            if (packet_->pos >= 0) inputDecoded_ = packet_->pos + packet_->size;
             result = avcodec_send_packet(codec_.get(), packet_.get());
             packet_.Unref();
             if (result < 0 && result != AVERROR(EAGAIN)) {
