@@ -138,7 +138,7 @@ TEST_F(RenderTest, ZevoToolRendersAndListsDevices) {
     process.start(tool, {"render", Path("missing.ogg"), "-o", Path("x.wav")});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains("Can't open the file"));
+    EXPECT_TRUE(process.readAllStandardError().contains("missing.ogg: file not found"));
 
     process.start(tool, {"devices"});
     ASSERT_TRUE(process.waitForFinished(30000));
