@@ -14,7 +14,6 @@ function(zevo_test name)
   target_link_libraries(${name} PRIVATE ${ZT_USES} zevo_testmain GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     ZEVO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    ZEVO_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
     ZEVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -22,14 +22,15 @@ using namespace fixtures;
 
 namespace {
 
-QString CorpusFolder() { return QStringLiteral(ZEVO_CORPUS_DIR "/tags"); }
+QString CorpusFolder() { return QStringLiteral(ZEVO_TEST_DATA "/tags"); }
 
 QStringList CorpusFiles() {
+    // The data files only: README, manifest and licence texts sit beside the two folders.
     QStringList files;
-    QDirIterator it(CorpusFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.endsWith("README.md") && !path.endsWith("manifest.tsv")) files << path;
+    for (const char* folder : {"/taglib", "/mutagen"}) {
+        QDirIterator it(CorpusFolder() + QLatin1String(folder), QDir::Files);
+        while (it.hasNext())
+            files << it.next();
     }
     files.sort();
     return files;

@@ -114,7 +114,7 @@ TEST_F(TrackTagsTest, ReadTagsStates) {
 
 TEST_F(TrackTagsTest, ReadTagsOfOtherFormatsThroughTagLib) {
     const QString flac = dir_.filePath("silence.flac");
-    ASSERT_TRUE(QFile::copy(ZEVO_CORPUS_DIR "/tags/taglib/silence-44-s.flac", flac));
+    ASSERT_TRUE(QFile::copy(ZEVO_TEST_DATA "/tags/taglib/silence-44-s.flac", flac));
     TzvTrack* track = Record(flac);
     ReadTags(&list_, *track);
     EXPECT_FALSE(track->Title().isEmpty());

@@ -308,7 +308,7 @@ TEST_F(DecodeTest, ACancelledWorkerGivesUpOpening) {
 
 TEST_F(DecodeTest, HostileTruncatedAndGarbageFilesNeverCrashOrHang) {
     QStringList files;
-    QDirIterator it(QStringLiteral(ZEVO_CORPUS_DIR "/tags"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(ZEVO_TEST_DATA "/tags"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     // Truncated copies of real files, and random bytes behind real headers.
