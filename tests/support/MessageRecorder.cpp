@@ -2,6 +2,7 @@
 
 #include "core/Dispatcher_zv.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 MessageRecorder::MessageRecorder() {
@@ -30,6 +31,22 @@ int MessageRecorder::IndexOf(UINT msg, int from) const {
     return -1;
 }
 
+std::vector<MessageRecorder::Entry> MessageRecorder::Take(UINT msg) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    std::lock_guard guard(lock_);
+    std::vector<Entry> taken;
+    for (const Entry& e : entries_)
+        if (e.msg == msg) taken.push_back(e);
+    std::erase_if(entries_, [msg](const Entry& e) { return e.msg == msg; });
+    return taken;
+}
+
+void MessageRecorder::CaptureParam(UINT msg, size_t bytes) {
+    std::lock_guard guard(lock_);
+    captured_[msg] = bytes;
+}
+
 void MessageRecorder::Clear() {
     std::lock_guard guard(lock_);
     entries_.clear();
@@ -39,6 +56,9 @@ bool MessageRecorder::event(QEvent* event) {
     if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
     const auto& message = static_cast<TzvMessageEvent*>(event)->Message;
     std::lock_guard guard(lock_);
-    entries_.push_back({message.Msg, message.wParam, clock_.elapsed()});
+    Entry entry{message.Msg, message.wParam, clock_.elapsed(), {}};
+    if (auto it = captured_.find(message.Msg); it != captured_.end() && message.lParam != 0)
+        entry.param = QByteArray(reinterpret_cast<const char*>(message.lParam), qsizetype(it->second));
+    entries_.push_back(std::move(entry));
     return true;
 }

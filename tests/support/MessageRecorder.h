@@ -6,8 +6,12 @@
 
 #include "core/Messages_zv.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +22,7 @@ public:
         UINT msg;
         WPARAM wParam;
         qint64 ms;
+        QByteArray param; // what lParam pointed to at delivery, for messages set by CaptureParam
     };
     MessageRecorder();
     ~MessageRecorder() override;
@@ -27,6 +32,18 @@ public:
     /// Index of the first msg at or after from; -1 when none.
     int IndexOf(UINT msg, int from = 0) const;
     void Clear();
+    /// The messages msg received so far, after the posted ones have been delivered; they leave
+    /// the record.
+    std::vector<Entry> Take(UINT msg);
+    /// Copies the bytes bytes that the lParam of msg points to into Entry::param at delivery
+    /// (a record the sender reuses for its next message, such as a list's change record).
+    void CaptureParam(UINT msg, size_t bytes);
+    /// Entry::param as a T (trivially copyable, as captured).
+    template <class T> static T ParamAs(const Entry& entry) {
+        T value{};
+        std::memcpy(&value, entry.param.constData(), std::min(sizeof value, size_t(entry.param.size())));
+        return value;
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -35,4 +52,5 @@ private:
     mutable std::mutex lock_;
     std::vector<Entry> entries_;
     QElapsedTimer clock_;
+    std::map<UINT, size_t> captured_;
 };
