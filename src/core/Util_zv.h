@@ -60,6 +60,8 @@ int LastPosition(const QString& sub, const QString& s, int from, bool ignoreCase
 /// either the old file or the new one whole. Creates missing folders. On failure the old file is
 /// untouched, false is returned and error (when given) receives the reason.
 bool SaveFileAtomically(const QString& path, QByteArrayView data, QString* error = nullptr);
+/// True when both names exist and are one file, by whatever path or link they reach it.
+bool IsSameFile(const QString& a, const QString& b);
 /// Appends the full path of every file in folder (and below it when recursive) to list.
 void ListFiles(const QString& folder, bool recursive, QStringList& list);
 /// True when version a ("3.0.0.1") is older than b. An empty a is older; a part that is not

@@ -49,6 +49,13 @@ const char16_t kEmptyText[] = u"";
 
 } // namespace
 
+QStringList StoredListNames() {
+    QStringList names;
+    for (const ListRow& row : kLists)
+        if (row.file) names << QString::fromLatin1(row.name);
+    return names;
+}
+
 TzvPublicDataModule::TzvPublicDataModule() {
     Register(this, QStringLiteral("TzvPublicDataModule"));
     if (gHooks.OpenLog)

@@ -46,6 +46,9 @@ struct TzvLibraryHooks {
     std::function<void(TzvTrackList* list, TzvTrack& track)> ReadTags;
 };
 
+/// The names of the lists Zevo keeps in files ("Database", "Queue", "Radio"), in creation order.
+QStringList StoredListNames();
+
 /// One row of the genre and rating tables.
 struct TzvLookupRow {
     int ID;

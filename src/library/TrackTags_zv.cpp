@@ -3,6 +3,7 @@
 #include "core/MessageBox_zv.h"
 #include "core/Util_zv.h"
 #include "library/StreamFormats_zv.h"
+#include "library/TrackFields_zv.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/GenericTags_zv.h"
@@ -59,6 +60,13 @@ void MarkFileNotFound(TzvTrackList* list, TzvTrack& track) {
     ChangeStates(track, {}, {tsFileNotFound});
 }
 
+// Sets every tag field of the record from the tag set, through the record's setters.
+void TakeTagFields(TzvTrack& track, const TzvTags& tags) {
+    ForEachTrackField([&](const auto& field) {
+        if constexpr (std::decay_t<decltype(field)>::kTagged) (track.*field.set)((tags.*field.tag.get)());
+    });
+}
+
 // What a read found, gathered before the record is changed in one group.
 struct TzvReadOutcome {
     std::optional<TzvStreamFacts> facts;
@@ -72,17 +80,7 @@ void ApplyReadOutcome(TzvTrack& track, const TzvReadOutcome& read, TzvTags& tags
         track.SetBitRate(QString::number(read.facts->bitRate));
     }
     if (read.id3v2) {
-        track.SetArtist(tags.Artist());
-        track.SetTitle(tags.Title());
-        track.SetAlbum(tags.Album());
-        track.SetAlbumArtist(tags.AlbumArtist());
-        track.SetGenre(tags.Genre());
-        track.SetTrackNo(tags.TrackNo());
-        track.SetYear(tags.Year());
-        track.SetPlayCounter(qint32(tags.PlayCounter()));
-        track.SetRating(tags.Rating());
-        track.SetVRMS(tags.VRMS());
-        track.SetComment(tags.Comment());
+        TakeTagFields(track, tags);
         if (tags.HasPicture()) ChangeStates(track, {}, {tsTagHasImage});
     } else if (read.generic) {
         track.SetArtist(FormatGenericTags(*read.generic, QStringLiteral("%ARTI")));
@@ -172,29 +170,17 @@ void SaveTagsUnguarded(TzvTrackList* list, TzvTrack& track, TzvTags& tags) {
     {
         std::optional<TzvListReadGuard> guard;
         if (list) guard.emplace(*list);
-        tags.SetArtist(track.Artist());
-        tags.SetTitle(track.Title());
-        tags.SetAlbum(track.Album());
-        tags.SetAlbumArtist(track.AlbumArtist());
-        tags.SetGenre(track.Genre());
-        tags.SetTrackNo(track.TrackNo());
-        tags.SetYear(track.Year());
-        tags.SetPlayCounter(quint32(track.PlayCounter()));
-        tags.SetRating(track.Rating());
-        tags.SetComment(track.Comment());
-        tags.SetVRMS(track.VRMS());
+        ForEachTrackField([&](const auto& field) {
+            if constexpr (std::decay_t<decltype(field)>::kTagged) (tags.*field.tag.set)(track.*field.member);
+        });
         TakePicture(track, tags);
     }
     tags.SaveToFile();
 
+    // The save may have changed values (word rules, track-number padding): the record takes
+    // what the tag now holds.
     TzvOptionalWriteGuard guard(list);
-    track.SetArtist(tags.Artist());
-    track.SetTitle(tags.Title());
-    track.SetAlbum(tags.Album());
-    track.SetAlbumArtist(tags.AlbumArtist());
-    track.SetGenre(tags.Genre());
-    track.SetTrackNo(tags.TrackNo());
-    track.SetYear(tags.Year());
+    TakeTagFields(track, tags);
     track.SetPictureFile(QString());
     track.SetFileDate(GetFileDate(fileName));
     ChangeStates(track, {tsNewlyAdded, tsTagNotRead, tsTagNotFound, tsTagNotValid, tsTagNotSaved, tsTagHasImage});

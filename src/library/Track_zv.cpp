@@ -3,6 +3,7 @@
 #include "core/Errors_zv.h"
 #include "core/Util_zv.h"
 #include "library/StreamFormats_zv.h"
+#include "library/TrackFields_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagPicture_zv.h"
 #include "tags/TagSettings_zv.h"
@@ -99,25 +100,13 @@ void TzvTrack::Assign(const TzvTrack& source) {
     if (&source == this) return;
     {
         OwnerBracket bracket(owner_);
-        artist_ = source.artist_;
-        album_ = source.album_;
-        albumArtist_ = source.albumArtist_;
-        bitRate_ = source.bitRate_;
-        comment_ = source.comment_;
-        genre_ = source.genre_;
-        fileExt_ = source.fileExt_;
-        title_ = source.title_;
-        duration_ = source.duration_;
-        StoreFileName(source.fileName_);
-        format_ = source.format_;
-        rating_ = source.rating_;
-        playCounter_ = source.playCounter_;
-        state_ = source.state_;
-        trackNo_ = source.trackNo_;
-        year_ = source.year_;
-        cdDrive_ = source.cdDrive_;
-        fileDate_ = source.fileDate_;
-        vrms_ = source.vrms_;
+        ForEachTrackField([&](const auto& field) {
+            if (!field.Has(kFieldAssigned)) return;
+            if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, QString>) {
+                if (field.Has(kFieldKey)) return StoreFileName(source.*field.member);
+            }
+            this->*field.member = source.*field.member;
+        });
     }
     const QString picture = source.pictureFile_;
     if (picture.isEmpty()) return;
@@ -139,27 +128,12 @@ void TzvTrack::AssignWithOwner(const TzvTrack& source) {
 
 void TzvTrack::Clear() {
     OwnerBracket bracket(owner_);
-    album_.clear();
-    artist_.clear();
-    duration_ = 0;
-    StoreFileName(QString());
-    format_.clear();
-    genre_.clear();
-    playCounter_ = 0;
-    rating_ = 0;
-    state_ = {};
-    title_.clear();
-    trackNo_.clear();
-    year_.clear();
-    albumArtist_.clear();
-    bitRate_.clear();
-    comment_.clear();
-    cdDrive_ = -1;
-    fileExt_.clear();
-    pictureFile_.clear();
-    fileDate_ = 0;
-    progress_ = 0;
-    vrms_ = 0;
+    ForEachTrackField([&](const auto& field) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, QString>) {
+            if (field.Has(kFieldKey)) return StoreFileName(QString());
+        }
+        this->*field.member = field.cleared;
+    });
 }
 
 bool TzvTrack::OwnerLoading() const {

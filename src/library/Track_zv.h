@@ -235,6 +235,7 @@ public:
 private:
     friend class TzvTrackList;
     friend class TzvTrackListFile;
+    template <class Visit> friend void ForEachTrackField(Visit&& visit);
 
     bool OwnerLoading() const;
     QString PrepareWords(const QString& value) const;

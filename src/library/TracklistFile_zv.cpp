@@ -4,19 +4,19 @@
 #include "core/Errors_zv.h"
 #include "core/Streams_zv.h"
 #include "core/Util_zv.h"
+#include "library/TrackFields_zv.h"
 #include "library/Tracklist_zv.h"
 
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The smallest record on disk (all texts empty, newest layout): the lower bound used to keep a
-// garbage Count from reserving memory the data cannot fill.
-constexpr qsizetype kMinRecordBytes = 6 * 4 + 4 + 3 * 4 + 4 + 4 + 1 + 4 + 2 * 4 + 8 + 8;
 // Short texts that repeat all over a library (genres, years, track numbers, bit rates, format
 // names) are decoded once and shared between records: fewer allocations, less memory. A small
 // direct-mapped cache keeps the look-up cheap; a file of all-different values costs little.
@@ -39,7 +39,6 @@ class TextReader {
 public:
     explicit TextReader(TzvStreamReader& in) : in_(in), wideCache_(kSharedSlots), narrowCache_(kSharedSlots) {}
 
-    QString Narrow() { return Read(false, true); }
     QString Text(bool wide) { return Read(wide, true); }
     QString Unique(bool wide) { return Read(wide, false); }
     /// The bytes of an A-string, undecoded.
@@ -83,54 +82,108 @@ private:
     std::vector<Slot> narrowCache_;
 };
 
-// Writes into a buffer sized exactly beforehand.
+// Writes into a buffer sized beforehand by SizeCounter walking the same record encoder: every
+// write is checked against the end of the buffer, so sizes that ever disagreed would be an error,
+// never memory corruption.
 class BlockWriter {
 public:
-    explicit BlockWriter(char* p) : p_(p) {}
-    char* Position() const { return p_; }
+    BlockWriter(char* begin, char* end) : p_(begin), end_(end) {}
+    bool AtEnd() const { return p_ == end_; }
 
-    void Int32(qint32 v) {
-        qToLittleEndian(v, p_);
-        p_ += 4;
-    }
-    void Int64(qint64 v) {
-        qToLittleEndian(v, p_);
-        p_ += 8;
-    }
-    void Byte(quint8 v) { *p_++ = char(v); }
+    void Int32(qint32 v) { qToLittleEndian(v, Take(4)); }
+    void Int64(qint64 v) { qToLittleEndian(v, Take(8)); }
+    void Byte(quint8 v) { *Take(1) = char(v); }
     void Double(double v) {
         quint64 bits;
         std::memcpy(&bits, &v, 8);
-        qToLittleEndian(bits, p_);
-        p_ += 8;
+        qToLittleEndian(bits, Take(8));
     }
     void Wide(const QString& text) {
         Int32(qint32(text.size() * 2));
-        qToLittleEndian<quint16>(text.utf16(), text.size(), p_);
-        p_ += text.size() * 2;
+        qToLittleEndian<quint16>(text.utf16(), text.size(), Take(text.size() * 2));
     }
     // One byte per UTF-16 unit: Windows-1252, "?" for what it cannot hold.
     void Narrow(const QString& text) {
         Int32(qint32(text.size()));
+        char* p = Take(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
-            *p_++ = c < 0x80 ? char(c) : ToCodePage(QStringView(text).sliced(i, 1)).front();
+            p[i] = c < 0x80 ? char(c) : ToCodePage(QStringView(text).sliced(i, 1)).front();
         }
     }
 
     // The state string: "0"/"1" for state bits 0 to 9.
     void States(TzvTrackStates states) {
         Int32(10);
-        for (int k = 0; k < 10; ++k) *p_++ = states.Contains(TzvTrackState(k)) ? '1' : '0';
+        char* p = Take(10);
+        for (int k = 0; k < 10; ++k)
+            p[k] = states.Contains(TzvTrackState(k)) ? '1' : '0';
     }
 
-    static qsizetype WideSize(const QString& text) { return 4 + text.size() * 2; }
-    static qsizetype NarrowSize(const QString& text) { return 4 + text.size(); }
-
 private:
+    char* Take(qsizetype n) {
+        if (end_ - p_ < n)
+            throw EInOutError(QStringLiteral("The list encoder ran past its buffer; nothing was written."));
+        return std::exchange(p_, p_ + n);
+    }
+
     char* p_;
+    char* end_;
 };
 
+// Counts the bytes BlockWriter would write.
+class SizeCounter {
+public:
+    qsizetype Size() const { return size_; }
+    void Int32(qint32) { size_ += 4; }
+    void Int64(qint64) { size_ += 8; }
+    void Byte(quint8) { size_ += 1; }
+    void Double(double) { size_ += 8; }
+    void Wide(const QString& text) { size_ += 4 + text.size() * 2; }
+    void Narrow(const QString& text) { size_ += 4 + text.size(); }
+    void States(TzvTrackStates) { size_ += 4 + 10; }
+
+private:
+    qsizetype size_ = 0;
+};
+
+template <class Field> using FieldType = typename std::decay_t<Field>::Type;
+
+// One record in the newest layout, field by field as the field table stores them.
+template <class Out> void EncodeRecord(Out& out, const TzvTrack& t, bool noStates) {
+    ForEachTrackField([&](const auto& field) {
+        using T = FieldType<decltype(field)>;
+        const T& value = t.*field.member;
+        if constexpr (std::is_same_v<T, QString>) {
+            if (field.store == TzvFieldStore::Text)
+                out.Wide(value);
+            else if (field.store == TzvFieldStore::Narrow)
+                out.Narrow(value);
+        } else if (field.store == TzvFieldStore::None) {
+            return;
+        } else if constexpr (std::is_same_v<T, TzvTrackStates>) {
+            if (noStates)
+                out.Int32(0);
+            else
+                out.States(value);
+        } else if constexpr (std::is_same_v<T, quint8>) {
+            out.Byte(value);
+        } else if constexpr (std::is_same_v<T, qint32>) {
+            out.Int32(value);
+        } else {
+            static_assert(std::is_same_v<T, double>);
+            out.Double(value);
+        }
+    });
+}
+
+// The whole list: version, count, records.
+template <class Out> void EncodeList(Out& out, const std::vector<TzvTrack*>& items, bool noStates) {
+    out.Int64(TzvTrackListFile::kVersion);
+    out.Int32(qint32(items.size()));
+    for (const TzvTrack* t : items)
+        EncodeRecord(out, *t, noStates);
+}
 
 } // namespace
 
@@ -146,15 +199,26 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
     if (data.isEmpty()) return;
     TzvStreamReader in(data);
     TextReader texts(in);
+    // A file that is not a well-formed list fails like a truncated one, so that its owner keeps
+    // a copy of it before anything overwrites it.
+    auto malformed = [](qsizetype at, const QString& what) {
+        return EStreamReadError(QStringLiteral("Stream read error at byte %1: %2").arg(at).arg(what));
+    };
     const qint64 version = in.ReadInt64();
-    list.fileVersion_ = version;
+    if (version < 1) throw malformed(0, QStringLiteral("%1 is not a list file version").arg(version));
     const qint32 count = in.ReadInt32();
-    if (count <= 0) return;
+    if (count < 0) throw malformed(8, QStringLiteral("negative record count %1").arg(count));
+    list.fileVersion_ = version;
     const bool wide = version >= kUnicodeVersion;
-    const bool states = version >= kStatesVersion;
-    const bool vrms = version >= kVRMSVersion;
 
-    const std::size_t expected = std::size_t(std::min<qsizetype>(count, data.size() / kMinRecordBytes + 1));
+    // A garbage count must not reserve memory the data cannot fill: no record is smaller than
+    // an empty one without states.
+    static const qsizetype minRecordBytes = [] {
+        SizeCounter size;
+        EncodeRecord(size, TzvTrack(), true);
+        return size.Size();
+    }();
+    const std::size_t expected = std::size_t(std::min<qsizetype>(count, data.size() / minRecordBytes + 1));
     list.items_.reserve(expected);
     list.nameIndex_.Reserve(expected);
     for (qint32 i = 0; i < count; ++i) {
@@ -166,28 +230,31 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
         t->posHint_.store(int(list.items_.size() - 1), std::memory_order_relaxed);
         bool indexed = false;
         try {
-            t->artist_ = texts.Unique(wide);
-            t->album_ = texts.Unique(wide);
-            t->albumArtist_ = texts.Unique(wide);
-            t->genre_ = texts.Text(wide);
-            t->title_ = texts.Unique(wide);
-            t->fileName_ = texts.Unique(wide);
-            // The index slot is fetched into the cache while the other fields are read.
-            const std::size_t key = FoldedNameHash(t->fileName_);
-            list.nameIndex_.Prefetch(key);
-            t->duration_ = in.ReadInt32();
-            t->year_ = texts.Narrow();
-            t->trackNo_ = texts.Narrow();
-            t->bitRate_ = texts.Narrow();
-            t->playCounter_ = in.ReadInt32();
-            t->format_ = texts.Narrow();
-            const quint8 rating = in.ReadByte();
-            t->rating_ = rating < kRatingCount ? rating : 0;
-            if (states) t->state_ = ParseStates(texts.RawNarrow());
-            t->comment_ = texts.Unique(wide);
-            t->pictureFile_ = texts.Unique(wide);
-            t->fileDate_ = in.ReadDouble();
-            if (vrms) t->vrms_ = in.ReadDouble();
+            std::size_t key = 0;
+            ForEachTrackField([&](const auto& field) {
+                using T = FieldType<decltype(field)>;
+                if (field.store == TzvFieldStore::None || version < field.since) return;
+                T& value = t->*field.member;
+                if constexpr (std::is_same_v<T, QString>) {
+                    const bool wideText = wide && field.store == TzvFieldStore::Text;
+                    value = field.Has(kFieldRepeats) ? texts.Text(wideText) : texts.Unique(wideText);
+                    if (field.Has(kFieldKey)) {
+                        // The index slot is fetched into the cache while the other fields are read.
+                        key = FoldedNameHash(value);
+                        list.nameIndex_.Prefetch(key);
+                    }
+                } else if constexpr (std::is_same_v<T, TzvTrackStates>) {
+                    value = ParseStates(texts.RawNarrow());
+                } else if constexpr (std::is_same_v<T, quint8>) {
+                    const quint8 rating = in.ReadByte();
+                    value = rating < kRatingCount ? rating : 0;
+                } else if constexpr (std::is_same_v<T, qint32>) {
+                    value = in.ReadInt32();
+                } else {
+                    static_assert(std::is_same_v<T, double>);
+                    value = in.ReadDouble();
+                }
+            });
             list.IndexInsert(t, key);
             indexed = true;
         } catch (...) {
@@ -196,6 +263,9 @@ void TzvTrackListFile::Read(TzvTrackList& list, QByteArrayView data) {
         }
         t->UpdateFormat();
     }
+    if (const qsizetype rest = in.Size() - in.Position(); rest > 0)
+        throw malformed(in.Position(),
+                        QStringLiteral("%1 byte%2 after the last record").arg(rest).arg(rest > 1 ? "s" : ""));
 }
 
 void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
@@ -204,46 +274,17 @@ void TzvTrackListFile::Write(const TzvTrackList& list, QByteArray& out) {
     if (items.empty()) return;
     // The radio list stores no states: a station has no tag to track.
     const bool noStates = list.name_.compare(QLatin1String("Radio"), Qt::CaseInsensitive) == 0;
-    const qsizetype stateBytes = 4 + (noStates ? 0 : 10);
-    qsizetype size = 8 + 4;
-    for (const TzvTrack* t : items) {
-        size += BlockWriter::WideSize(t->artist_) + BlockWriter::WideSize(t->album_) +
-                BlockWriter::WideSize(t->albumArtist_) + BlockWriter::WideSize(t->genre_) +
-                BlockWriter::WideSize(t->title_) + BlockWriter::WideSize(t->fileName_) + 4 +
-                BlockWriter::NarrowSize(t->year_) + BlockWriter::NarrowSize(t->trackNo_) +
-                BlockWriter::NarrowSize(t->bitRate_) + 4 + BlockWriter::NarrowSize(t->format_) + 1 +
-                stateBytes + BlockWriter::WideSize(t->comment_) + BlockWriter::WideSize(t->pictureFile_) + 8 +
-                8;
-    }
+    SizeCounter size;
+    EncodeList(size, items, noStates);
     const qsizetype start = out.size();
-    out.resize(start + size);
-    BlockWriter w(out.data() + start);
-    w.Int64(kVersion);
-    w.Int32(qint32(items.size()));
-    for (const TzvTrack* t : items) {
-        w.Wide(t->artist_);
-        w.Wide(t->album_);
-        w.Wide(t->albumArtist_);
-        w.Wide(t->genre_);
-        w.Wide(t->title_);
-        w.Wide(t->fileName_);
-        w.Int32(t->duration_);
-        w.Narrow(t->year_);
-        w.Narrow(t->trackNo_);
-        w.Narrow(t->bitRate_);
-        w.Int32(t->playCounter_);
-        w.Narrow(t->format_);
-        w.Byte(t->rating_);
-        if (noStates)
-            w.Int32(0);
-        else
-            w.States(t->state_);
-        w.Wide(t->comment_);
-        w.Wide(t->pictureFile_);
-        w.Double(t->fileDate_);
-        w.Double(t->vrms_);
+    out.resize(start + size.Size());
+    BlockWriter w(out.data() + start, out.data() + out.size());
+    EncodeList(w, items, noStates);
+    if (!w.AtEnd()) {
+        out.resize(start);
+        throw EInOutError(
+            QStringLiteral("The list encoder wrote less than it measured; nothing was written."));
     }
-    Q_ASSERT(w.Position() == out.data() + out.size());
 }
 
 void TzvTrackListFile::WriteFileAtomically(const QString& path, QByteArrayView data) {

@@ -28,9 +28,13 @@ public:
 
     /// Replaces list's records by those decoded from data, inside one write bracket with the
     /// list marked as loading by the caller when it wants raw texts. Throws EStreamReadError
-    /// when data ends early: the records read so far stay, the last one with the fields read.
+    /// when data ends early or is not a well-formed list (a version below 1, a negative count,
+    /// bytes after the last record): the records read so far stay, the last one with the fields
+    /// read.
     static void Read(TzvTrackList& list, QByteArrayView data);
-    /// Appends the encoded list to out (nothing for an empty list).
+    /// Appends the encoded list to out (nothing for an empty list). The encoding walks the field
+    /// table twice, to measure and to write, and the write is bounds-checked: should the two
+    /// ever disagree, it throws EInOutError and out stays as it was.
     static void Write(const TzvTrackList& list, QByteArray& out);
     /// Replaces the file at path by data: the folder is created when missing, data goes to a
     /// temporary file in the same folder which is flushed to disk and then renamed over path.

@@ -146,9 +146,10 @@ public:
 
     // ---- Files.
     /// Reads FileName (when the file exists; otherwise the list is emptied and stays
-    /// modified). A file that can be read only in part keeps the records read so far (the
-    /// record being read keeps the fields read), writes a log line and marks the list as read in
-    /// part: the next SaveToFile first keeps a copy of that file ("<name>.damaged-YYYYMMDD-hhmmss").
+    /// modified). A file that can be read only in part, or is not a well-formed list at all,
+    /// keeps the records read so far (the record being read keeps the fields read), writes a log
+    /// line and marks the list as read in part: the next SaveToFile first keeps a copy of that
+    /// file ("<name>.damaged-YYYYMMDD-hhmmss").
     /// Never throws for a bad file. Posts one kind-2 notification.
     void LoadFromFile();
     /// When FileName is set: encodes the list and replaces the file atomically (a temporary file

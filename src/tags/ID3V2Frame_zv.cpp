@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
 #include <zlib.h>
 
 void TzvFrame::SetId(QByteArrayView id) {
@@ -24,6 +25,10 @@ void TzvFrame::ClearFlags() {
 
 namespace id3 {
 namespace {
+
+struct InflateEnd {
+    void operator()(z_stream* zs) const { inflateEnd(zs); }
+};
 
 bool IsWide(int encoding) { return encoding == kUtf16 || encoding == kUtf16BE; }
 
@@ -76,7 +81,9 @@ QString DecodeText(QByteArrayView bytes, int encoding) {
     return values.join(QStringLiteral("; "));
 }
 
-QByteArray EncodeText(QStringView text) { return UnicodeBytes(text); }
+QByteArray EncodeText(QStringView text) {
+    return text.isEmpty() ? QByteArray("\xFF\xFE", 2) : UnicodeBytes(text);
+}
 
 qsizetype StringEnd(QByteArrayView bytes, qsizetype offset, int encoding) {
     if (offset < 0 || offset >= bytes.size()) return 0;
@@ -128,6 +135,8 @@ std::optional<QByteArray> Inflate(QByteArrayView compressed, quint32 sizeHint) {
     QByteArray out(capacity, Qt::Uninitialized);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return std::nullopt;
+    // Ended on every way out, a resize that throws included.
+    const std::unique_ptr<z_stream, InflateEnd> ended(&zs);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     zs.avail_in = static_cast<uInt>(compressed.size());
     int rc = Z_OK;
@@ -142,10 +151,8 @@ std::optional<QByteArray> Inflate(QByteArrayView compressed, quint32 sizeHint) {
         capacity = std::min(limit, capacity * 2);
         out.resize(capacity);
     }
-    const auto total = qsizetype(zs.total_out);
-    inflateEnd(&zs);
     if (rc != Z_STREAM_END) return std::nullopt;
-    out.truncate(total);
+    out.truncate(qsizetype(zs.total_out));
     return out;
 }
 

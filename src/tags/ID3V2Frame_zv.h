@@ -62,7 +62,8 @@ enum TextEncoding : int { kLatin1 = 0, kUtf16 = 1, kUtf16BE = 2, kUtf8 = 3, kByM
 /// Several values separated by terminators are joined with "; ". Blanks and control characters
 /// at both ends of each value are trimmed.
 QString DecodeText(QByteArrayView bytes, int encoding);
-/// The text form Zevo writes: FF FE and UTF-16 LE code units, no terminator; nothing for "".
+/// The text form Zevo writes: FF FE and UTF-16 LE code units, no terminator. An empty text is
+/// the mark alone: a UTF-16 text without its mark makes other readers (FFmpeg) skip the frame.
 QByteArray EncodeText(QStringView text);
 /// Number of bytes from offset up to and including the terminator of a string in encoding
 /// (one 0 byte for 8-bit encodings, an aligned 00 00 pair for 1 and 2); without a terminator

@@ -217,12 +217,18 @@ bool ReadID3v2Tag(QIODevice& device, const QString& fileName, bool forWriting, b
     info.versionRevision = static_cast<quint8>(header[4]);
     info.flags = static_cast<quint8>(header[5]);
     info.tagSize = ReadSyncSafe(header.data() + 6);
-    info.totalSize = info.tagSize + 10 + ((info.flags & TzvID3v2Info::kFooter) ? 10 : 0);
-    if (fileSize < info.totalSize - 10) throw EV2TagUnreadable(fileName);
+    // A v2.4 header may announce a footer; it counts only when its bytes ("3DI") are really
+    // behind the tag, since a save replaces totalSize bytes and must never take audio with it.
+    const bool footerFlag = info.versionMajor == 4 && (info.flags & TzvID3v2Info::kFooter);
+    info.totalSize = info.tagSize + 10;
+    if (fileSize < info.totalSize - (footerFlag ? 0 : 10)) throw EV2TagUnreadable(fileName);
 
     // Only the tag and a few bytes behind it come into memory, never more than the file holds.
-    const qint64 wanted = info.totalSize + (forWriting ? kLookBehindTag : 4);
+    const qint64 wanted = info.totalSize + (footerFlag ? 10 : 0) + (forWriting ? kLookBehindTag : 4);
     const QByteArray memory = device.read(std::min(wanted, fileSize - 10));
+    if (footerFlag && memory.size() >= info.tagSize + 10 &&
+        QByteArrayView(memory).sliced(info.tagSize, 3) == QByteArrayView("3DI"))
+        info.totalSize += 10;
     const QByteArrayView declared = QByteArrayView(memory).first(std::min<qint64>(info.tagSize, memory.size()));
     // A v2.3 tag flagged as unsynchronised is unsynchronised as a whole; v2.4 does it per frame.
     const QByteArray decoded = (info.versionMajor == 3 && (info.flags & TzvID3v2Info::kUnsynchronisation))

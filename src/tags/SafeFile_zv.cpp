@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -122,11 +124,21 @@ TzvReplaceError ReplaceFileHead(const QString& fileName, const QByteArray& head,
     struct stat st {};
     if (::fstat(in.Get(), &st) != 0) return fail(TzvReplaceError::CannotCreate, errno);
 
-    QByteArray tempPath =
-        QFile::encodeName(targetInfo.absolutePath() + u'/' + u'.' + targetInfo.fileName() + QStringLiteral(".zvXXXXXX"));
-    TzvFd out(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (!out.Valid()) return fail(TzvReplaceError::CannotCreate, errno);
-    TzvTempPath temp(tempPath);
+    // The new copy is an unnamed file in the target's folder (O_TMPFILE): a save killed midway
+    // leaves nothing behind. It gets a name only once it is complete and on disk, just before
+    // the rename. Where the file system has no unnamed files, a hidden named one is used.
+    const QByteArray folderPath = QFile::encodeName(targetInfo.absolutePath());
+    const QByteArray tempBase =
+        QFile::encodeName(targetInfo.absolutePath() + u'/' + u'.' + targetInfo.fileName());
+    QByteArray tempPath;
+    std::optional<TzvTempPath> temp;
+    TzvFd out(::open(folderPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!out.Valid()) {
+        tempPath = tempBase + ".zvXXXXXX";
+        out.Reset(::mkostemp(tempPath.data(), O_CLOEXEC));
+        if (!out.Valid()) return fail(TzvReplaceError::CannotCreate, errno);
+        temp.emplace(tempPath);
+    }
 
     // Same permissions and, where allowed, the same owner as the old file.
     // Only root may give a file away; for others the new file stays theirs.
@@ -137,13 +149,23 @@ TzvReplaceError ReplaceFileHead(const QString& fileName, const QByteArray& head,
     if (oldHeadLength < st.st_size && !CopyRest(in.Get(), oldHeadLength, out.Get()))
         return fail(TzvReplaceError::WriteFailed, errno);
     if (::fsync(out.Get()) != 0) return fail(TzvReplaceError::WriteFailed, errno);
+    if (!temp) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.Get());
+        for (int attempt = 0;; ++attempt) {
+            tempPath = tempBase + ".zv" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, tempPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            if (errno != EEXIST || attempt == 100) return fail(TzvReplaceError::CannotReplace, errno);
+        }
+        temp.emplace(tempPath);
+    }
     if (!out.Close()) return fail(TzvReplaceError::WriteFailed, errno);
 
     if (::rename(tempPath.constData(), targetPath.constData()) != 0)
         return fail(TzvReplaceError::CannotReplace, errno);
-    temp.Keep();
+    temp->Keep();
     // Make the rename itself durable.
-    TzvFd folder(::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TzvFd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid()) ::fsync(folder.Get());
     return TzvReplaceError::None;
 }

@@ -2,6 +2,7 @@
 // [--length SEC] [--float]: decodes a file through the audio layer's source, chain and rate
 // converter into a WAV file, as fast as possible.
 
+#include "core/Util_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/Render_zv.h"
@@ -52,6 +53,11 @@ int RenderCommand(const QStringList& args) {
     if (options.speedPercent < 10 || options.speedPercent > 1000)
         return UsageError(kCommand, QStringLiteral("the speed must lie between 10 and 1000 percent"));
     if (!CheckInputFile(kCommand, options.input)) return kExitFailure;
+    if (IsSameFile(options.input, options.output)) {
+        ReportError(kCommand, options.output, QStringLiteral("the output is the input file"),
+                    QStringLiteral("Give another output file with -o."));
+        return kExitUsage;
+    }
     try {
         const zv::audio::RenderResult result = zv::audio::RenderFile(options);
         Out(QStringLiteral("%1: %2 s at %3 Hz")

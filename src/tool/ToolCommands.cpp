@@ -15,7 +15,7 @@ int TagsCommand(const QStringList& args);    // TagsCommand.cpp
 static const TzvToolCommand kCommands[] = {
     {"devices", "ZevoTool devices", DevicesCommand},
     {"list",
-     "ZevoTool list dump FILE [--list-name NAME]\nZevoTool list build OUT.zvd [--list-name NAME] < "
+     "ZevoTool list dump FILE [--partial]\nZevoTool list build OUT.zvd [--list-name NAME] [--allow-empty] < "
      "records.jsonl",
      RunListCommand},
     {"play",

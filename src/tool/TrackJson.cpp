@@ -1,12 +1,15 @@
 #include "tool/TrackJson.h"
 
-#include "library/Track_zv.h"
+#include "library/TrackFields_zv.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -243,91 +246,101 @@ double DoubleOf(const Value& v, std::string_view name) {
     throw ETrackJsonError(QStringLiteral("\"%1\" must be a number").arg(Name(name)));
 }
 
-using Setter = void (*)(TzvTrack&, const Value&, std::string_view);
+template <class Field> using FieldType = typename std::decay_t<Field>::Type;
 
-// The fields, in the order they are applied: FileName first (it derives FileExt and Format),
-// State last (it is the stored word, whatever the setters did before). FileExt is derived, so
-// its value is only checked.
-const std::array<std::pair<std::string_view, Setter>, 21> kFields = {{
-    {"FileName", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetFileName(TextOf(v, n)); }},
-    {"FileExt", [](TzvTrack&, const Value& v, std::string_view n) { TextOf(v, n); }},
-    {"Album", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetAlbum(TextOf(v, n)); }},
-    {"Artist", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetArtist(TextOf(v, n)); }},
-    {"AlbumArtist", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetAlbumArtist(TextOf(v, n)); }},
-    {"BitRate", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetBitRate(TextOf(v, n)); }},
-    {"CDDrive", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetCDDrive(Int32Of(v, n)); }},
-    {"Comment", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetComment(TextOf(v, n)); }},
-    {"Duration", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetDuration(Int32Of(v, n)); }},
-    {"FileDate", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetFileDate(DoubleOf(v, n)); }},
-    {"Format", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetFormat(TextOf(v, n)); }},
-    {"Genre", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetGenre(TextOf(v, n)); }},
-    {"PictureFile", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetPictureFile(TextOf(v, n)); }},
-    {"PlayCounter", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetPlayCounter(Int32Of(v, n)); }},
-    {"Progress", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetProgress(Int32Of(v, n)); }},
-    {"Rating",
-     [](TzvTrack& t, const Value& v, std::string_view n) { t.SetRating(int(IntOf(v, n, 0, 255))); }},
-    {"Title", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetTitle(TextOf(v, n)); }},
-    {"TrackNo", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetTrackNo(TextOf(v, n)); }},
-    {"Year", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetYear(TextOf(v, n)); }},
-    {"VRMS", [](TzvTrack& t, const Value& v, std::string_view n) { t.SetVRMS(DoubleOf(v, n)); }},
-    {"State",
-     [](TzvTrack& t, const Value& v,
-        std::string_view n) { t.SetState(TzvTrackStates::FromWord(quint16(IntOf(v, n, 0, 0xFFFF)))); }},
-}};
+// The record fields' names, in the order of the field table.
+const std::vector<std::string_view>& FieldNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        ForEachTrackField([&](const auto& field) { list.emplace_back(field.name); });
+        return list;
+    }();
+    return names;
+}
+
+// The value for the field's setter; throws ETrackJsonError when it does not fit the field.
+template <class Field> auto Converted(const Field& field, const Value& v) {
+    using T = FieldType<Field>;
+    const std::string_view n = field.name;
+    if constexpr (std::is_same_v<T, QString>)
+        return TextOf(v, n);
+    else if constexpr (std::is_same_v<T, TzvTrackStates>)
+        return TzvTrackStates::FromWord(quint16(IntOf(v, n, 0, 0xFFFF)));
+    else if constexpr (std::is_same_v<T, quint8>)
+        return int(IntOf(v, n, 0, 255));
+    else if constexpr (std::is_same_v<T, qint32>)
+        return Int32Of(v, n);
+    else
+        return DoubleOf(v, n);
+}
 
 } // namespace
 
 void AppendTrackJson(QByteArray& out, const TzvTrack& t) {
     bool first = true;
-    auto key = [&](const char* name) {
+    ForEachTrackField([&](const auto& field) {
+        using T = FieldType<decltype(field)>;
         out += first ? "{\"" : ", \"";
         first = false;
-        out += name;
+        out += field.name;
         out += "\": ";
-    };
-    key("Album"), AppendString(out, t.Album());
-    key("Artist"), AppendString(out, t.Artist());
-    key("AlbumArtist"), AppendString(out, t.AlbumArtist());
-    key("BitRate"), AppendString(out, t.BitRate());
-    key("CDDrive"), out += QByteArray::number(t.CDDrive());
-    key("Comment"), AppendString(out, t.Comment());
-    key("Duration"), out += QByteArray::number(t.Duration());
-    key("FileDate"), AppendDouble(out, t.FileDate());
-    key("FileExt"), AppendString(out, t.FileExt());
-    key("FileName"), AppendString(out, t.FileName());
-    key("Format"), AppendString(out, t.Format());
-    key("Genre"), AppendString(out, t.Genre());
-    key("PictureFile"), AppendString(out, t.PictureFile());
-    key("PlayCounter"), out += QByteArray::number(t.PlayCounter());
-    key("Progress"), out += QByteArray::number(t.Progress());
-    key("Rating"), out += QByteArray::number(t.Rating());
-    key("State"), out += QByteArray::number(t.State().Word());
-    key("Title"), AppendString(out, t.Title());
-    key("TrackNo"), AppendString(out, t.TrackNo());
-    key("Year"), AppendString(out, t.Year());
-    key("VRMS"), AppendDouble(out, t.VRMS());
+        const T& value = t.*field.member;
+        if constexpr (std::is_same_v<T, QString>)
+            AppendString(out, value);
+        else if constexpr (std::is_same_v<T, double>)
+            AppendDouble(out, value);
+        else if constexpr (std::is_same_v<T, TzvTrackStates>)
+            out += QByteArray::number(value.Word());
+        else
+            out += QByteArray::number(value);
+    });
     out += "}\n";
 }
 
 bool ApplyTrackJson(QByteArrayView line, const std::function<TzvTrack&()>& newTrack) {
-    std::array<Value, kFields.size()> values;
+    const std::vector<std::string_view>& names = FieldNames();
+    std::vector<Value> values(names.size());
     bool header = false;
     Parser(line).Object([&](std::string_view key, Value value) {
-        for (std::size_t i = 0; i < kFields.size(); ++i)
-            if (kFields[i].first == key) {
-                values[i] = std::move(value);
-                return;
-            }
+        const auto it = std::find(names.begin(), names.end(), key);
+        if (it != names.end()) {
+            values[std::size_t(it - names.begin())] = std::move(value);
+            return;
+        }
         if (key == "FileVersion" || key == "Count") {
             header = true;
             return;
         }
         throw ETrackJsonError(QStringLiteral("unknown field \"%1\"").arg(Name(key)));
     });
-    if (header && values[0].kind == Value::None) return false;
+    const auto given = [&](std::string_view name) {
+        return values[std::size_t(std::find(names.begin(), names.end(), name) - names.begin())].kind !=
+               Value::None;
+    };
+    if (header && !given("FileName")) return false;
     if (header) throw ETrackJsonError(QStringLiteral("unknown field \"FileVersion\" or \"Count\""));
+    // Every value is checked before the record is made.
+    std::size_t i = 0;
+    ForEachTrackField([&](const auto& field) {
+        if (values[i].kind != Value::None) Converted(field, values[i]);
+        ++i;
+    });
+    // FileName first (it derives FileExt and Format), State last (it is the stored word,
+    // whatever the setters did before). A derived field (FileExt) has no setter: only checked.
     TzvTrack& track = newTrack();
-    for (std::size_t i = 0; i < kFields.size(); ++i)
-        if (values[i].kind != Value::None) kFields[i].second(track, values[i], kFields[i].first);
+    auto apply = [&](auto chosen) {
+        i = 0;
+        ForEachTrackField([&](const auto& field) {
+            const Value& value = values[i++];
+            if (value.kind != Value::None && field.set && chosen(field))
+                (track.*field.set)(Converted(field, value));
+        });
+    };
+    auto isState = [](const auto& field) {
+        return std::is_same_v<FieldType<decltype(field)>, TzvTrackStates>;
+    };
+    apply([](const auto& field) { return field.Has(kFieldKey); });
+    apply([&](const auto& field) { return !field.Has(kFieldKey) && !isState(field); });
+    apply(isState);
     return true;
 }

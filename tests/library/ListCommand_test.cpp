@@ -27,6 +27,10 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
+    static QByteArray ReadBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = home_.Path() + u'/' + name;
         QFile file(path);
@@ -104,12 +108,13 @@ TEST_F(ListCommandTest, DumpBuildDumpIsIdentical) {
         const QString file =
             Write(QStringLiteral("in.zvd"), WriteFixture(30000, {odd, Record("http://x/live", "01")}));
         const QString args = QStringLiteral("--list-name=") + QLatin1String(name);
-        const ToolRun first = Tool({QStringLiteral("list"), QStringLiteral("dump"), file, args});
+        const ToolRun first = Tool({QStringLiteral("list"), QStringLiteral("dump"), file});
         ASSERT_EQ(first.exitCode, 0);
         const QString out = home_.Path() + QStringLiteral("/out.zvd");
         const ToolRun build = Tool({QStringLiteral("list"), QStringLiteral("build"), out, args}, first.out);
         ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
-        const ToolRun second = Tool({QStringLiteral("list"), QStringLiteral("dump"), out, args});
+        EXPECT_TRUE(build.err.contains("Wrote 2 records to")) << build.err.toStdString();
+        const ToolRun second = Tool({QStringLiteral("list"), QStringLiteral("dump"), out});
         ASSERT_EQ(second.exitCode, 0);
         if (QLatin1String(name) == QLatin1String("Database")) {
             EXPECT_EQ(second.out, first.out);
@@ -128,8 +133,13 @@ TEST_F(ListCommandTest, PartlyReadAndMissingFiles) {
     const QString file = Write(QStringLiteral("cut.zvd"), whole.first(whole.size() - 3));
     const ToolRun cut = Tool({QStringLiteral("list"), QStringLiteral("dump"), file});
     EXPECT_EQ(cut.exitCode, 1);
-    EXPECT_EQ(Lines(cut.out).size(), 3u); // what was read, the last record in part
-    EXPECT_TRUE(cut.err.contains("could only be read in part")) << cut.err.toStdString();
+    EXPECT_TRUE(cut.out.isEmpty()); // checked before anything is printed
+    EXPECT_TRUE(cut.err.contains("could only be read in part (2 records)")) << cut.err.toStdString();
+    const ToolRun partial =
+        Tool({QStringLiteral("list"), QStringLiteral("dump"), file, QStringLiteral("--partial")});
+    EXPECT_EQ(partial.exitCode, 1);
+    EXPECT_EQ(Lines(partial.out).size(), 3u); // what was read, the last record in part
+    EXPECT_TRUE(partial.err.contains("could only be read in part")) << partial.err.toStdString();
 
     const ToolRun missing =
         Tool({QStringLiteral("list"), QStringLiteral("dump"), home_.Path() + QStringLiteral("/no.zvd")});
@@ -160,14 +170,37 @@ TEST_F(ListCommandTest, BuildRefusesBadRecordsAndWritesNothing) {
         const ToolRun run = Tool({QStringLiteral("list"), QStringLiteral("build"), out}, c.input);
         EXPECT_EQ(run.exitCode, 1) << c.input;
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
-        QFile file(out);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), QByteArray("old"));
+        EXPECT_EQ(ReadBytes(out), QByteArray("old"));
     }
-    // An empty input builds an empty list: a 0-byte file.
+    // No records (a failed command in a pipe) writes nothing, unless an empty list is meant:
+    // then it is a 0-byte file.
     const ToolRun empty = Tool({QStringLiteral("list"), QStringLiteral("build"), out}, "\n");
-    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("no records on standard input; nothing was written")) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains("--allow-empty")) << empty.err.toStdString();
+    EXPECT_EQ(ReadBytes(out), QByteArray("old"));
+    const ToolRun unknown = Tool(
+        {QStringLiteral("list"), QStringLiteral("build"), out, QStringLiteral("--list-name=Radi0")}, "{}\n");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown list \"Radi0\": use one of Database, Queue, Radio"))
+        << unknown.err.toStdString();
+    EXPECT_EQ(ReadBytes(out), QByteArray("old"));
+    const ToolRun allowed =
+        Tool({QStringLiteral("list"), QStringLiteral("build"), out, QStringLiteral("--allow-empty")}, "");
+    EXPECT_EQ(allowed.exitCode, 0);
+    EXPECT_TRUE(allowed.err.contains("Wrote 0 records")) << allowed.err.toStdString();
     EXPECT_EQ(QFileInfo(out).size(), 0);
+}
+
+// A file that is not a list (binary junk, or text) prints its error and nothing else.
+TEST_F(ListCommandTest, DumpOfANonListPrintsOnlyTheError) {
+    for (const char c : {'\xFF', '\0', 'n'}) {
+        const ToolRun run =
+            Tool({QStringLiteral("list"), QStringLiteral("dump"), Write("junk.zvd", QByteArray(5000, c))});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("could only be read in part")) << run.err.toStdString();
+    }
 }
 
 } // namespace

@@ -263,6 +263,46 @@ TEST_F(ListFileTest, PartlyReadFileIsKeptBeforeTheFirstSave) {
     TzvLog::Close();
 }
 
+// Bytes that are not a well-formed list count as damaged, as a truncated file does: the load
+// says so and the first save keeps a copy of the file before it replaces it.
+TEST_F(ListFileTest, MalformedFilesCountAsDamaged) {
+    QByteArray negative;
+    TzvStreamWriter w(negative);
+    w.WriteInt64(30000);
+    w.WriteInt32(-5);
+    negative += QByteArray(200, 'x');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int records;
+        const char* error;
+    } cases[] = {
+        {"negative", negative, 0, "negative record count -5"},
+        {"ones", QByteArray(5000, '\xFF'), 0, "-1 is not a list file version"},
+        {"zeros", QByteArray(5000, '\0'), 0, "0 is not a list file version"},
+        {"trailing", WriteFixture(30000, {Sample(0)}) + QByteArray(7, '\0'), 1,
+         "7 bytes after the last record"},
+        {"empty header", WriteFixture(30000, {}) + "x", 0, "1 byte after the last record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QLatin1String(c.name) + QStringLiteral(".zvd"));
+        WriteBytes(path, c.bytes);
+        TzvTrackList list;
+        list.SetFileName(path);
+        list.LoadFromFile();
+        EXPECT_TRUE(list.LoadedInPart());
+        EXPECT_TRUE(list.LoadError().contains(QLatin1String(c.error))) << list.LoadError().toStdString();
+        EXPECT_EQ(list.Count(), c.records);
+        list.SaveToFile();
+        const QStringList copies =
+            QDir(home_.Path())
+                .entryList({QLatin1String(c.name) + QStringLiteral(".zvd.damaged-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(ReadBytes(home_.Path() + u'/' + copies[0]), c.bytes);
+    }
+}
+
 TEST_F(ListFileTest, FailedSaveLeavesTheOldFile) {
     // The temporary file beside a 250-character name cannot be created (names end at 255
     // bytes), which not even root can get around.

@@ -44,7 +44,7 @@ TEST(ID3V2Codec, DecodesTextByEncodingByteAndMark) {
 
 TEST(ID3V2Codec, EncodesZevoTextForm) {
     EXPECT_EQ(EncodeText(u"Hi"), QByteArray("\xFF\xFEH\0i\0", 6));
-    EXPECT_TRUE(EncodeText(u"").isEmpty());
+    EXPECT_EQ(EncodeText(u""), QByteArray("\xFF\xFE", 2)); // the mark alone, for readers that need one
 }
 
 TEST(ID3V2Codec, FindsStringEnds) {

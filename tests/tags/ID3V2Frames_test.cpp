@@ -27,7 +27,7 @@ TEST(ID3V2Frames, WritesTextFramesInZevoForm) {
     tag.WriteTextFrame("TSOP", "");
     ASSERT_EQ(tag.FrameCount(), 2);
     EXPECT_EQ(tag.Frames()[0].data, QByteArray("\x01\xFF\xFEH\0i\0", 7));
-    EXPECT_EQ(tag.Frames()[1].data, QByteArray("\x01", 1));
+    EXPECT_EQ(tag.Frames()[1].data, QByteArray("\x01\xFF\xFE", 3)); // the mark even for ""
     // An existing frame (found without regard to case) is replaced and loses its flags.
     TzvID3v2 read = TagOf(Frame23("TIT2", QByteArray(1, '\x07') + Latin1Text("Old"), 0x20, 0x20));
     read.WriteTextFrame("tit2", "New");
@@ -65,7 +65,7 @@ TEST(ID3V2Frames, Comments) {
 
     only.WriteComment("eng", "", "Mine");
     ASSERT_EQ(only.FrameCount(), 2);
-    EXPECT_EQ(only.Frames()[1].data, QByteArray("\x01" "eng\0\0\xFF\xFEM\0i\0n\0e\0", 16));
+    EXPECT_EQ(only.Frames()[1].data, QByteArray("\x01" "eng\xFF\xFE\0\0\xFF\xFEM\0i\0n\0e\0", 18));
     EXPECT_EQ(only.ReadComment("ENG", ""), "Mine");
     only.WriteComment("eng", "", "Again");
     EXPECT_EQ(only.FrameCount(), 2);

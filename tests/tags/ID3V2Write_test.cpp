@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace fixtures;
@@ -24,6 +26,15 @@ ino_t Inode(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
+}
+
+// Makes a 200 KB file at path and reads its tag into tag, changed so that the next save must
+// rewrite the whole file (the new title does not fit the padding); original gets the bytes.
+void PrepareRewrite(const QString& path, TzvID3v2& tag, QByteArray& original) {
+    original = Tag(3, 0, Frame23("TIT2", Latin1Text("Old")), 10) + Audio(200000);
+    ASSERT_TRUE(WriteFile(path, original));
+    ASSERT_TRUE(tag.ReadFromFile(path, true));
+    tag.WriteTextFrame("TIT2", QString(2000, 'n'));
 }
 
 class ID3V2Write : public ::testing::Test {
@@ -44,7 +55,7 @@ TEST_F(ID3V2Write, FileWithoutTagGetsTagWithDefaultPadding) {
 
     const QByteArray bytes = ReadFile(path);
     const QByteArray tit2 = Frame23("TIT2", QByteArray("\x01\xFF\xFET\0i\0t\0l\0e\0", 13));
-    const QByteArray tsop = Frame23("TSOP", QByteArray("\x01", 1)); // an empty text is one byte
+    const QByteArray tsop = Frame23("TSOP", QByteArray("\x01\xFF\xFE", 3)); // an empty text keeps its mark
     const qint64 tagSize = tit2.size() + tsop.size() + 500;
     QByteArray expected("ID3\x03\x00\x00", 6); // no extended header without a CRC
     id3::AppendSyncSafe(expected, quint32(tagSize));
@@ -187,14 +198,44 @@ TEST_F(ID3V2Write, SymbolicLinkStaysALink) {
     EXPECT_EQ(back.ReadTextFrame("TIT2"), "Title");
 }
 
+// The footer flag of a v2.4 header counts only when the footer is there: a save replaces the
+// tag (and a real footer) and keeps every byte of audio, whatever the header claims.
+TEST_F(ID3V2Write, FooterFlagNeverCostsAudio) {
+    const QByteArray frames = Frame24("TIT2", Latin1Text("Old title"));
+    QByteArray footer("3DI\x04\x00\x10", 6);
+    id3::AppendSyncSafe(footer, quint32(frames.size()));
+    // Real MPEG audio often has zero bytes behind the frame header (the side information).
+    const QByteArray quiet = (QByteArray("\xFF\xFB\x90\x44", 4) + QByteArray(32, '\0') + QByteArray(381, 'q')).repeated(4);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QByteArray audio;
+    };
+    const Case cases[] = {
+        {"real footer", Tag(4, 0x10, frames) + footer + Audio(), Audio()},
+        {"flag without footer", Tag(4, 0x10, frames) + Audio(), Audio()},
+        {"flag without footer, quiet audio", Tag(4, 0x10, frames) + quiet, quiet},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path("footer.mp3");
+        ASSERT_TRUE(WriteFile(path, c.file));
+        TzvID3v2 tag;
+        ASSERT_TRUE(tag.ReadFromFile(path, true)) << c.name;
+        tag.WriteTextFrame("TIT2", "New title");
+        ASSERT_TRUE(tag.SaveToFile()) << c.name;
+        TzvID3v2 back;
+        ASSERT_TRUE(back.ReadFromFile(path, false)) << c.name;
+        EXPECT_EQ(back.ReadTextFrame("TIT2"), "New title") << c.name;
+        EXPECT_EQ(ReadFile(path).sliced(back.Info().totalSize), c.audio) << c.name;
+    }
+}
+
 // A full disk (here: a file-size limit) while the file is rewritten leaves the old file as it was.
 TEST_F(ID3V2Write, FailedRewriteKeepsTheOldFile) {
     const QString path = Path("full.mp3");
-    const QByteArray original = Tag(3, 0, Frame23("TIT2", Latin1Text("Old")), 10) + Audio(200000);
-    ASSERT_TRUE(WriteFile(path, original));
     TzvID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromFile(path, true));
-    tag.WriteTextFrame("TIT2", QString(2000, 'n')); // does not fit: the file is rewritten
+    QByteArray original;
+    PrepareRewrite(path, tag, original);
 
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -208,6 +249,39 @@ TEST_F(ID3V2Write, FailedRewriteKeepsTheOldFile) {
 
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"full.mp3"}));
+}
+
+// A save killed while it writes the new copy (here by the file-size limit's signal) leaves the
+// old file as it was and no copy beside it.
+TEST_F(ID3V2Write, KilledRewriteLeavesNoCopyBehind) {
+    const QString path = Path("killed.mp3");
+    TzvID3v2 tag;
+    QByteArray original;
+    PrepareRewrite(path, tag, original);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {
+            100000, 100000
+        };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        struct rlimit noCore {
+            0, 0
+        };
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            tag.SaveToFile();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was expected to be killed";
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"killed.mp3"}));
 }
 
 TEST_F(ID3V2Write, SaveWithoutFileReadIsRefused) {

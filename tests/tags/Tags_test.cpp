@@ -92,8 +92,8 @@ TEST_F(TagsTest, SaveWritesZevoFrames) {
     EXPECT_EQ(ids, QStringList({"TIT2", "TPE1", "TPE2", "TALB", "TSOP", "TYER", "TCON", "TRCK", "COMM", "PRIV",
                                 "POPM"}))
         << "foreign frames dropped, no APIC without a picture";
-    EXPECT_EQ(back.Frames()[2].data, QByteArray("\x01", 1)) << "empty TPE2";
-    EXPECT_EQ(back.Frames()[4].data, QByteArray("\x01", 1)) << "empty TSOP";
+    EXPECT_EQ(back.Frames()[2].data, QByteArray("\x01\xFF\xFE", 3)) << "empty TPE2";
+    EXPECT_EQ(back.Frames()[4].data, QByteArray("\x01\xFF\xFE", 3)) << "empty TSOP";
     EXPECT_EQ(back.ReadTextFrame("TRCK"), "07");
     EXPECT_EQ(back.ReadPrivate("Zevo-VRMS"), "746");
 

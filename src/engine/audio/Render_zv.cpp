@@ -1,13 +1,16 @@
 #include "engine/audio/Render_zv.h"
 
+#include "core/Util_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/RateConverter_zv.h"
 #include "engine/audio/WavWriter_zv.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 namespace zv::audio {
@@ -78,6 +81,10 @@ RenderResult RenderFile(const RenderOptions& options) {
     if (options.rate != 0 && (options.rate < 8000 || options.rate > 384000))
         throw EAudioError(kErrorFrequency);
 
+    // The output never opens over the input: the render would cut off what it reads.
+    if (IsSameFile(options.input, options.output))
+        throw EAudioError(kErrorCreate, options.output + QStringLiteral(" is the input file"));
+
     ChannelGuard channel(StreamCreateFile(options.input, kStreamDecode | kSampleFloat |
                                                              (options.reverse ? kStreamPrescan : 0)));
     Check(channel.get() != 0);
@@ -104,8 +111,12 @@ RenderResult RenderFile(const RenderOptions& options) {
     const double freq = double(info.freq) * options.speedPercent / 100.0;
     const double ratio = result.rate / freq;
 
+    // The output is written to a temporary file that replaces it only when complete: a failed
+    // or interrupted render leaves an existing file as it was.
+    QSaveFile output(options.output);
+    if (!output.open(QIODevice::WriteOnly)) throw EAudioError(kErrorCreate, options.output);
     WavWriter writer;
-    writer.Open(options.output, result.rate,
+    writer.Open(::dup(output.handle()), options.output, result.rate,
                 options.floatSamples ? WavWriter::Sample::Float32 : WavWriter::Sample::Int16);
     std::vector<float> block(kBlockFrames * 2);
     if (ratio == 1.0) {
@@ -118,7 +129,8 @@ RenderResult RenderFile(const RenderOptions& options) {
             if (!writer.Write(block.data(), got)) throw EAudioError(kErrorCreate, options.output);
     }
     result.frames = writer.FramesWritten();
-    writer.Close();
+    if (!writer.Close() || ::fsync(output.handle()) != 0 || !output.commit())
+        throw EAudioError(kErrorCreate, options.output);
     return result;
 }
 

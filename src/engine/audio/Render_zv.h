@@ -29,8 +29,10 @@ struct RenderResult {
     uint32_t sourceRate = 0;
 };
 
-/// Throws EAudioError (the layer's error codes: kErrorFileOpen, kErrorFileFormat,
-/// kErrorPosition, kErrorCreate, kErrorIllegalParam).
+/// The output is written through a temporary file renamed over it at the end, and never opens
+/// over the input. Throws EAudioError (the layer's error codes: kErrorFileOpen,
+/// kErrorFileFormat, kErrorPosition, kErrorIllegalParam; kErrorCreate also when the output is
+/// the input file).
 RenderResult RenderFile(const RenderOptions& options);
 
 } // namespace zv::audio

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
+#include <utility>
 
 namespace zv::audio {
 
@@ -31,8 +33,23 @@ void PutTag(uint8_t*& p, const char* tag) {
 
 void WavWriter::Open(const QString& path, uint32_t rate, Sample sample) {
     Close();
-    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file_) throw EAudioError(kErrorCreate, path);
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) throw EAudioError(kErrorCreate, path);
+    Start(file, rate, sample);
+}
+
+void WavWriter::Open(int fd, const QString& name, uint32_t rate, Sample sample) {
+    Close();
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        throw EAudioError(kErrorCreate, name);
+    }
+    Start(file, rate, sample);
+}
+
+void WavWriter::Start(std::FILE* file, uint32_t rate, Sample sample) noexcept {
+    file_ = file;
     rate_ = rate;
     sample_ = sample;
     frames_ = 0;
@@ -102,11 +119,11 @@ void WavWriter::UpdateHeader() noexcept {
     std::fflush(file_);
 }
 
-void WavWriter::Close() noexcept {
-    if (!file_) return;
+bool WavWriter::Close() noexcept {
+    if (!file_) return true;
     UpdateHeader();
-    std::fclose(file_);
-    file_ = nullptr;
+    const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+    return std::fclose(std::exchange(file_, nullptr)) == 0 && written;
 }
 
 } // namespace zv::audio

@@ -23,16 +23,20 @@ public:
 
     /// Creates (or empties) the file. Throws EAudioError(kErrorCreate).
     void Open(const QString& path, uint32_t rate, Sample sample);
+    /// Writes into an open, empty file; takes over fd (closed at Close, or here when it throws).
+    /// name is for the error. Throws EAudioError(kErrorCreate).
+    void Open(int fd, const QString& name, uint32_t rate, Sample sample);
     bool IsOpen() const noexcept { return file_ != nullptr; }
     /// Appends count frames. False on a write error or when the file reached 4 GB.
     bool Write(const float* frames, size_t count) noexcept;
     /// Writes the current sizes into the header.
     void UpdateHeader() noexcept;
-    /// Completes the header and closes the file.
-    void Close() noexcept;
+    /// Completes the header and closes the file; false when anything could not be written.
+    bool Close() noexcept;
     uint64_t FramesWritten() const noexcept { return frames_; }
 
 private:
+    void Start(std::FILE* file, uint32_t rate, Sample sample) noexcept;
     void WriteHeader() noexcept;
 
     std::FILE* file_ = nullptr;

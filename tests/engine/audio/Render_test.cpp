@@ -6,6 +6,7 @@
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/Render_zv.h"
 
+#include <QDir>
 #include <QProcess>
 #include <cmath>
 #include <numbers>
@@ -121,6 +122,50 @@ TEST_F(RenderTest, ErrorsCarryTheLayerCodes) {
     } catch (const EAudioError& e) {
         EXPECT_EQ(e.Code(), kErrorCreate);
     }
+}
+
+// The output never opens over the input (by its own name or through a link), and a render
+// killed midway leaves an existing output whole with nothing beside it.
+TEST_F(RenderTest, OutputNeverHarmsTheInputOrAnOldFile) {
+    const QString tool = QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool");
+    const QString folder = Path("render");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString input = folder + "/sine.wav";
+    WriteSine(input, 1000, 2.0);
+    auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray original = bytes(input);
+    ASSERT_TRUE(QFile::link(input, folder + "/link.wav"));
+    for (const QString& output : {input, folder + "/link.wav"}) {
+        QProcess process;
+        process.start(tool, {"render", input, "-o", output});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_TRUE(process.readAllStandardError().contains("is the input file"));
+        RenderOptions options;
+        options.input = input;
+        options.output = output;
+        EXPECT_THROW(RenderFile(options), EAudioError);
+        EXPECT_EQ(bytes(input), original);
+    }
+
+    const QString old = folder + "/old.wav";
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old render");
+    }
+    QProcess process;
+    // The file-size limit's signal ends the render once its output passes ~50 KB.
+    process.start("/bin/sh", {"-c", "ulimit -c 0; ulimit -f 100 && exec \"$0\" render \"$1\" -o \"$2\"", tool,
+                              input, old});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(bytes(old), QByteArray("old render"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"link.wav", "old.wav", "sine.wav"}));
 }
 
 TEST_F(RenderTest, ZevoToolRendersAndListsDevices) {
