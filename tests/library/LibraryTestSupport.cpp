@@ -1,26 +1,5 @@
 #include "LibraryTestSupport.h"
 
-#include <QCoreApplication>
-
-std::vector<MessageProbe::Received> MessageProbe::Take(UINT msg) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    std::vector<Received> result;
-    for (const Received& r : received_)
-        if (r.Msg == msg) result.push_back(r);
-    std::erase_if(received_, [msg](const Received& r) { return r.Msg == msg; });
-    return result;
-}
-
-bool MessageProbe::event(QEvent* event) {
-    if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
-    const TzvMessage& m = static_cast<TzvMessageEvent*>(event)->Message;
-    Received r{m.Msg, m.wParam, {}};
-    if (m.Msg == ZM_TRACKLISTCHANGED) r.Change = *reinterpret_cast<const TzvChangeRecord*>(m.lParam);
-    received_.push_back(r);
-    return true;
-}
-
 QByteArray WriteFixture(qint64 version, const std::vector<FixtureRecord>& records) {
     QByteArray out;
     TzvStreamWriter w(out);

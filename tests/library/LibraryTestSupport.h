@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the library tests: a receiver that records dispatcher messages, and a writer of
-// list files in any layout of the format (the old layouts are only read by the program, so the
+// Helpers of the library tests: the message recorder keeping list change records, and a writer
+// of list files in any layout of the format (the old layouts are only read by the program, so the
 // tests make their own fixtures).
 
+#include "MessageRecorder.h"
 #include "core/Dispatcher_zv.h"
 #include "core/Streams_zv.h"
 #include "library/Tracklist_zv.h"
@@ -16,25 +17,11 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-/// Registers itself with the dispatcher and records every message it receives.
-class MessageProbe : public QObject {
+/// The shared message recorder, keeping the change record of each ZM_TRACKLISTCHANGED.
+class MessageProbe : public MessageRecorder {
 public:
-    struct Received {
-        UINT Msg;
-        WPARAM wParam;
-        TzvChangeRecord Change; // copied at delivery for ZM_TRACKLISTCHANGED
-    };
-    MessageProbe() { Register(this, QStringLiteral("MessageProbe")); }
-    ~MessageProbe() override { Unregister(this); }
-
-    /// The messages with number msg received so far (after processing pending events).
-    std::vector<Received> Take(UINT msg);
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    std::vector<Received> received_;
+    MessageProbe() { CaptureParam(ZM_TRACKLISTCHANGED, sizeof(TzvChangeRecord)); }
+    static TzvChangeRecord ChangeOf(const Entry& entry) { return ParamAs<TzvChangeRecord>(entry); }
 };
 
 /// The fields of one record as a fixture writes them.

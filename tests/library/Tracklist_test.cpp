@@ -36,8 +36,8 @@ TEST_F(TrackListTest, ChangesInOneBracketPostOnce) {
     auto posted = probe_.Take(ZM_TRACKLISTCHANGED);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].wParam, WPARAM(&list));
-    EXPECT_EQ(posted[0].Change.Kind, kChangeTrack);
-    EXPECT_EQ(posted[0].Change.Index, 1);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Kind, kChangeTrack);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Index, 1);
 
     list.BeginUpdate();
     list.Get(0)->SetTitle(QStringLiteral("Zero"));
@@ -45,8 +45,8 @@ TEST_F(TrackListTest, ChangesInOneBracketPostOnce) {
     list.EndUpdate();
     posted = probe_.Take(ZM_TRACKLISTCHANGED);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].Change.Kind, kChangeList);
-    EXPECT_EQ(posted[0].Change.Index, -1);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Kind, kChangeList);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Index, -1);
 
     list.Get(2)->SetTitle(QStringLiteral("Two")); // no change, no message
     EXPECT_TRUE(probe_.Take(ZM_TRACKLISTCHANGED).empty());
@@ -70,7 +70,7 @@ TEST_F(TrackListTest, ReportChangeFromATaskPostsTheKind) {
     reporter.ReportChange(kChangeList);
     auto posted = probe_.Take(ZM_TRACKLISTCHANGED);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].Change.Kind, kChangeList);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Kind, kChangeList);
 }
 
 TEST_F(TrackListTest, UniqueListsSkipKnownNamesWithoutRegardToCase) {
@@ -218,7 +218,7 @@ TEST_F(TrackListTest, RecordsChangedFromAnotherThreadPostOnce) {
     worker.join();
     auto posted = probe_.Take(ZM_TRACKLISTCHANGED);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].Change.Kind, kChangeList);
+    EXPECT_EQ(MessageProbe::ChangeOf(posted[0]).Kind, kChangeList);
 }
 
 } // namespace

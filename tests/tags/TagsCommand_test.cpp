@@ -100,9 +100,10 @@ TEST_F(TagsCommandTest, Errors) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.error)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
         // One form for every failure: the command, the file, what went wrong.
-        if (c.exitCode == 1)
+        if (c.exitCode == 1) {
             EXPECT_TRUE(r.err.startsWith("ZevoTool tags: " + dir_.path().toUtf8() + "/"))
                 << r.err.toStdString();
+        }
     }
     EXPECT_EQ(ReadFile(song), Audio()) << "failed writes leave the file alone";
 }
