@@ -43,7 +43,7 @@ protected:
         const QString pathA = File(QStringLiteral("A.wav")), pathB = File(QStringLiteral("B.wav"));
         WriteToneWav(pathA, a);
         WriteToneWav(pathB, b);
-        TzvTrackList& queue = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
+        TzvTrackList& queue = LoadedList(QStringLiteral("Queue"));
         queue.AddNew()->SetFileName(pathA);
         queue.AddNew()->SetFileName(pathB);
         MessageRecorder recorder;

@@ -4,9 +4,11 @@
 #include "core/Singletons_zv.h"
 #include "core/Util_zv.h"
 #include "engine/StreamEngines_zv.h"
+#include "library/PublicDM.h"
 #include "library/Track_zv.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 
 EngineFixture::EngineFixture() {
     RegisterStreamEngines(); // as every program's wiring does
@@ -20,6 +22,12 @@ EngineFixture::~EngineFixture() {
     TzvLog::Close();
     qunsetenv("ZEVO_OUTPUT_DEVICE");
     qunsetenv("ZEVO_WAV_OUTPUT");
+}
+
+TzvTrackList& EngineFixture::LoadedList(const QString& name) {
+    TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+    EXPECT_TRUE(WaitFor([&] { return data.ListsLoaded(); }, 10000));
+    return *data.ListByName(name);
 }
 
 QString EngineFixture::File(const QString& name) const {

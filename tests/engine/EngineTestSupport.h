@@ -14,6 +14,7 @@
 using zvtest::MakeMp3;
 
 class TzvTrack;
+class TzvTrackList;
 
 /// A test with its own home, the WAV output as the device, the log open and captured boxes.
 /// Frees every singleton at the end, so the WAV output's file is complete then.
@@ -23,6 +24,9 @@ public:
     ~EngineFixture();
     /// A file in the test's folder.
     QString File(const QString& name) const;
+    /// The named list of the public data module once the stored lists have loaded in the
+    /// background (records added before the load ends would be replaced by it).
+    static TzvTrackList& LoadedList(const QString& name);
     /// The WAV output's file.
     QString OutputWav() const { return File(QStringLiteral("out.wav")); }
     /// Frees the singletons (engine, player, playing track...) and reads the WAV output.

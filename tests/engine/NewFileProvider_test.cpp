@@ -28,7 +28,7 @@ protected:
 
     TzvNewFileProvider& Provider() { return TzvNewFileProvider::Instance(); }
     TzvTrackList& List(const char* name) {
-        return *TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(name));
+        return LoadedList(QString::fromLatin1(name));
     }
     TzvDataSource& Source(const char* name) {
         return *TzvPublicDataModule::Instance().DataSourceOf(&List(name));

@@ -25,10 +25,7 @@ protected:
     TzvPlayer& Player() { return TzvPlayer::Instance(); }
     TzvEngine& Engine() { return TzvEngine::Instance(); }
     TzvTrackList& List(const char* name) {
-        TzvPublicDataModule& data = TzvPublicDataModule::Instance();
-        // The stored lists load in the background; records added before would be replaced.
-        EXPECT_TRUE(WaitFor([&] { return data.ListsLoaded(); }));
-        return *data.ListByName(QString::fromLatin1(name));
+        return LoadedList(QString::fromLatin1(name));
     }
 
     /// A tone file of seconds named name.

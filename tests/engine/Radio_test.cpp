@@ -119,7 +119,7 @@ TEST_F(RadioTest, APlsPlaylistIsTriedFromItsLastAcceptedEntry) {
     }
     // A station of the "Radio" list, played by the player.
     const QString address = server_->Url(QStringLiteral("/file/station.pls"));
-    TzvTrack* station = TzvPublicDataModule::Instance().ListByName(QStringLiteral("Radio"))->AddNew();
+    TzvTrack* station = LoadedList(QStringLiteral("Radio")).AddNew();
     station->SetFileName(address);
     station->SetArtist(QStringLiteral("Test Station"));
     Engine();

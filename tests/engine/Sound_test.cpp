@@ -295,7 +295,7 @@ TEST_F(LevelMeterTest, StoresTheLoudnessAfter90PercentOfAPlayOnly) {
     const QString tone = File(QStringLiteral("tone.wav"));
     WriteToneWav(tone, {{1000, 4.0}}); // a sine of amplitude 0.5: mean power -9.03 dB
     TzvDSPItems::Instance();
-    TzvTrackList& library = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Database"));
+    TzvTrackList& library = LoadedList(QStringLiteral("Database"));
     library.AddNew()->SetFileName(tone);
     TzvPlayer& player = TzvPlayer::Instance();
     MessageRecorder recorder;
