@@ -8,6 +8,6 @@ build="${1:-$root/build}"
 shift $(( $# > 0 ? 1 : 0 ))
 library="$build/bench/library-200000.zvd"
 if [ ! -s "$library" ]; then
-  python3 "$root/bench/make_library.py" 200000 | "$build/src/tool/ZevoTool" list build "$library"
+  python3 "$root/bench/make_library_records.py" 200000 | "$build/src/tool/ZevoTool" list build "$library"
 fi
 "$build/bench/datasource_bench" --library "$library" "$@"
