@@ -154,8 +154,9 @@ std::optional<double> FileSeconds(const QString& file) {
     return seconds;
 }
 
-/// Says why no output device is ready: an unknown name, or a device that could not be opened.
-void ReportDevice() {
+/// Says why no output device is ready: an unknown name (not among devices, the engine's list),
+/// or a device that could not be opened.
+void ReportDevice(const QStringList& devices) {
     const QString name = qEnvironmentVariable("ZEVO_OUTPUT_DEVICE").trimmed();
     const QString hint = QStringLiteral("\"ZevoTool devices\" lists the output devices; choose one with "
                                         "--device NAME or ZEVO_OUTPUT_DEVICE.");
@@ -163,12 +164,7 @@ void ReportDevice() {
         ReportError(kCommand, QString(), QStringLiteral("no output device could be opened"), hint);
         return;
     }
-    bool listed = name.compare(QLatin1String("Default device"), Qt::CaseInsensitive) == 0;
-    for (int n = 0; !listed; ++n) {
-        const std::optional<QString> description = zv::audio::GetDeviceDescription(n);
-        if (!description) break;
-        listed = description->compare(name, Qt::CaseInsensitive) == 0;
-    }
+    const bool listed = devices.contains(name, Qt::CaseInsensitive);
     ReportError(kCommand, QStringLiteral("\"%1\"").arg(name),
                 listed ? QStringLiteral("the output device could not be opened")
                        : QStringLiteral("there is no output device of this name"),
@@ -314,7 +310,7 @@ int PlayCommand(const QStringList& args) {
         return result;
     };
     if (!engine.HasState(esReady)) {
-        ReportDevice();
+        ReportDevice(engine.DeviceList());
         return finish(kExitFailure);
     }
     zv::audio::Info output;
