@@ -22,8 +22,7 @@ int ToolCdDrive(const QString& arg, QString& error) {
         if (!name) break;
         if (*name == arg || QFileInfo(*name).canonicalFilePath() == info.canonicalFilePath()) return drive;
     }
-    error = QStringLiteral("%1: no such disc image or CD drive (see the drives with \"ZevoTool cd drives\")")
-                .arg(arg);
+    error = QStringLiteral("no such disc image or CD drive (see the drives with \"ZevoTool cd drives\")");
     return -1;
 }
 

@@ -59,9 +59,7 @@ std::unique_ptr<TzvTrack> InputTrack(const QString& input, std::optional<int> tr
     const QString key = StreamKeyOf(input);
     if (trackNo || !TzvStreamFormats::Instance().IsSupported(key)) {
         if (!trackNo) {
-            error =
-                QStringLiteral("%1: not a music file Zevo plays (a disc image or CD device needs --track N)")
-                    .arg(input);
+            error = QStringLiteral("not a music file Zevo plays (a disc image or CD device needs --track N)");
             return nullptr;
         }
         const int drive = ToolCdDrive(input, error);
