@@ -93,9 +93,8 @@ void TzvLevelMeter::Detach(int slot, audio::ChannelHandle channel) {
     TzvPublicDataModule* data = TzvPublicDataModule::Existing();
     TzvTrackList* library = data ? data->ListByName(QStringLiteral("Database")) : nullptr;
     if (!library) return;
-    library->BeginWrite();
+    TzvListWriteGuard guard(*library);
     if (TzvTrack* record = library->FindByFileName(s.fileName)) record->SetVRMS(Loudness(slot));
-    library->EndWrite();
 }
 
 void TzvLevelMeter::Process(int slot, float* buffer, uint32_t length) noexcept {

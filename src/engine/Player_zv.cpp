@@ -198,14 +198,21 @@ void TzvPlayer::UpdateHistory() {
 
 // ---- Smart volume.
 
-bool TzvPlayer::SmartVolume() const {
+namespace {
+
+/// The smart-volume processor; nullptr while it does not exist.
+TzvSmartVolume* SmartVolumeProcessor() {
     TzvDSPItems* items = TzvDSPItems::Existing();
-    TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr;
+    return items ? items->FindProcessor<TzvSmartVolume>() : nullptr;
+}
+
+} // namespace
+
+bool TzvPlayer::SmartVolume() const {
+    const TzvSmartVolume* smart = SmartVolumeProcessor();
     return smart && smart->Active();
 }
 
 void TzvPlayer::SetSmartVolume(bool on) {
-    TzvDSPItems* items = TzvDSPItems::Existing();
-    if (TzvSmartVolume* smart = items ? items->FindProcessor<TzvSmartVolume>() : nullptr)
-        smart->SetActive(on);
+    if (TzvSmartVolume* smart = SmartVolumeProcessor()) smart->SetActive(on);
 }

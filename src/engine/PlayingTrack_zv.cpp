@@ -23,6 +23,10 @@ TzvPlayingTrack& TzvPlayingTrack::Instance() {
     return TzvSingleton<TzvPlayingTrack>::Instance();
 }
 
+TzvPlayingTrack* TzvPlayingTrack::Existing() {
+    return TzvSingleton<TzvPlayingTrack>::Existing();
+}
+
 TzvTrack& TzvPlayingTrack::Track() {
     Guard guard(lock_);
     return track_;

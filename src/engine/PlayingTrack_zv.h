@@ -37,6 +37,9 @@ public:
     TzvPlayingTrack();
     /// The one playing track (created on first use on the main thread).
     static TzvPlayingTrack& Instance();
+    /// The playing track if it exists; nullptr once it is gone (a loader thread must never
+    /// create it).
+    static TzvPlayingTrack* Existing();
 
     /// The lock every access takes; hold it while reading the fields of Track().
     std::recursive_mutex& Lock() const { return lock_; }

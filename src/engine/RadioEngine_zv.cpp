@@ -3,7 +3,6 @@
 #include "core/CodePage_zv.h"
 #include "core/HttpClient_zv.h"
 #include "core/Log_zv.h"
-#include "core/Singletons_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/RadioPlaylist_zv.h"
@@ -18,14 +17,10 @@ namespace {
 
 const QString kModule = QStringLiteral("RadioEngine");
 
-TzvPlayingTrack* PlayingTrack() {
-    return TzvSingleton<TzvPlayingTrack>::Existing();
-}
-
 } // namespace
 
 void TzvRadioEngine::SetStatus(const QString& text) {
-    if (TzvPlayingTrack* playing = PlayingTrack()) playing->SetStatusText(text);
+    if (TzvPlayingTrack* playing = TzvPlayingTrack::Existing()) playing->SetStatusText(text);
 }
 
 void TzvRadioEngine::CreateChannel(const TzvTrack& track, TzvLoadPurpose, bool) {
@@ -43,7 +38,7 @@ void TzvRadioEngine::LoadTrack(const TzvTrack& track, TzvLoadPurpose purpose, bo
         throw EStreamEngineError(
             QStringLiteral("Unable to encode file (%1)\n\nRipping radio streams is not supported")
                 .arg(track.FileName()));
-    if (TzvPlayingTrack* playing = PlayingTrack())
+    if (TzvPlayingTrack* playing = TzvPlayingTrack::Existing())
         playing->BeginStream(TzvPlayingTrack::kSourceRadio, track.Artist(),
                              QStringLiteral("Opening stream... please wait"));
     // The playlist may name the title; the address is restored before the copy is kept.
@@ -205,7 +200,7 @@ void TzvRadioEngine::SyncCallback(audio::SyncHandle handle, audio::ChannelHandle
         return;
     }
     try {
-        TzvPlayingTrack* playing = PlayingTrack();
+        TzvPlayingTrack* playing = TzvPlayingTrack::Existing();
         if (!playing) return;
         if (user == kStallSyncUser) {
             playing->SetStatusText(data == 0 ? QStringLiteral("Internet stream stalled...")

@@ -48,11 +48,6 @@ bool PluginsJustLoaded() {
     return engine && engine->LoadPlugins();
 }
 
-/// The playing track; nullptr once it is gone (a loader thread must never create it).
-TzvPlayingTrack* PlayingTrack() {
-    return TzvSingleton<TzvPlayingTrack>::Existing();
-}
-
 uint32_t BufferLength() {
     TzvEngine* engine = TzvEngine::Existing();
     return engine ? engine->BufferLength() : 500;
@@ -114,7 +109,7 @@ void TzvCustomStreamEngine::LoadCommon(const TzvTrack& track, TzvLoadPurpose pur
     if (channel_ == 0 && !cancelled_) {
         const QString error = LibraryErrorText(lastError_);
         if (!IsRadio() && purpose == TzvLoadPurpose::Playback)
-            if (TzvPlayingTrack* playing = PlayingTrack()) playing->SetStatusText(error);
+            if (TzvPlayingTrack* playing = TzvPlayingTrack::Existing()) playing->SetStatusText(error);
         WriteLog(QStringLiteral("Error! LoadTrack returned an error (%1), while loading file (%2)")
                      .arg(error, track.GetShortFileName()),
                  kModule);
@@ -125,7 +120,7 @@ void TzvCustomStreamEngine::LoadCommon(const TzvTrack& track, TzvLoadPurpose pur
         ReadInfo();
     }
     if (!cancelled_ && purpose == TzvLoadPurpose::Playback) {
-        if (TzvPlayingTrack* playing = PlayingTrack()) playing->Fill(track, info_);
+        if (TzvPlayingTrack* playing = TzvPlayingTrack::Existing()) playing->Fill(track, info_);
         endSync_ = audio::ChannelSetSync(channel_, audio::kSyncEnd, 0, &EndSyncCallback, kEndSyncUser);
     }
 }
