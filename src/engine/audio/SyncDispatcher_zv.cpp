@@ -1,5 +1,7 @@
 #include "engine/audio/SyncDispatcher_zv.h"
 
+#include "engine/audio/Channel_zv.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -102,9 +104,9 @@ void SyncDispatcher::Deliver(const SyncEvent& event) {
 
 void SyncDispatcher::WaitUntil(int64_t dueNs) {
     using namespace std::chrono;
-    // In short steps, so that stopping never waits for long.
+    // In short steps, so that stopping never waits for long. dueNs is on the mixer's clock.
     for (;;) {
-        const int64_t now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+        const int64_t now = MixEnvironment::NowNs();
         if (dueNs <= now || stop_) return;
         std::this_thread::sleep_for(nanoseconds(std::min<int64_t>(dueNs - now, 5000000)));
     }

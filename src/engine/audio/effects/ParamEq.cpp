@@ -49,12 +49,7 @@ ParamEqEffect::Coefficients ParamEqEffect::Design(const FxParamEq& p, double rat
 
 void ParamEqEffect::Design(const FxParamEq& p) noexcept {
     flat_ = p.gain == 0;
-    const Coefficients c = Design(p, rate_);
-    b0_ = c.b0;
-    b1_ = c.b1;
-    b2_ = c.b2;
-    a1_ = c.a1;
-    a2_ = c.a2;
+    coefficients_ = Design(p, rate_);
 }
 
 double ParamEqEffect::ResponseDb(const FxParamEq& p, double rate, double frequency) noexcept {
@@ -71,7 +66,7 @@ void ParamEqEffect::Process(float* samples, size_t frames) noexcept {
     if (flat_) return;
     // Both sides in one pass: two independent filters keep the processor busy.
     double l1 = z1_[0], l2 = z2_[0], r1 = z1_[1], r2 = z2_[1];
-    const double b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+    const auto [b0, b1, b2, a1, a2] = coefficients_;
     for (size_t i = 0; i < frames; ++i) {
         // Transposed direct form II.
         const double xl = samples[2 * i], xr = samples[2 * i + 1];

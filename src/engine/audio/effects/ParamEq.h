@@ -34,7 +34,7 @@ private:
     FxParamEq parameters_;       // control side
     Mailbox<FxParamEq> mailbox_; // to the mixer
     bool flat_ = true;           // gain 0: the band passes the signal unchanged
-    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    Coefficients coefficients_;
     double z1_[2] = {}, z2_[2] = {};
 };
 
