@@ -1,0 +1,42 @@
+#pragma once
+// TzvPanelRegistry: which embedded windows this build offers, by kind. A panel's unit registers a
+// factory once at start-up (see RegisterPanels in src/app); the main window asks the registry
+// for a kind and shows neither a tab nor a command for a kind nobody registered, so nothing on
+// screen pretends to work.
+//
+// Thread: main.
+
+#include <QWidget>
+#include <functional>
+
+class TzvBaseForm;
+
+enum class TzvPanelKind {
+    Database,       // music library grid (main panel)
+    CD,             // CD player (main panel)
+    Radio,          // internet radio (main panel)
+    Visualization,  // plug-in visualisation (main panel)
+    Player,         // player panel (right panel)
+    TagEditor,      // tag editor (right panel)
+    Queue,          // Queue list (right panel tab)
+    History,        // History list (right panel tab)
+    Equalizer,      // gadget
+    CrossFader,     // gadget
+    Compressor,     // gadget
+    RandomSettings, // gadget
+    PlayerControls, // gadget
+    Encoder,        // ripper/converter, a window of its own
+};
+
+class TzvPanelRegistry {
+public:
+    /// Builds the panel inside host (normally with TzvBaseForm::CreateEmbedded) and returns it.
+    using Factory = std::function<TzvBaseForm*(QWidget* host)>;
+
+    static void Register(TzvPanelKind kind, Factory factory);
+    static bool Has(TzvPanelKind kind);
+    /// The new panel, or nullptr when the kind is not registered.
+    static TzvBaseForm* Create(TzvPanelKind kind, QWidget* host);
+    /// Forgets every registration (tests).
+    static void Clear();
+};
