@@ -1,6 +1,7 @@
 // Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
 
 #include "app/AppWiring_zv.h"
+#include "app/Panels_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
 #include "engine/Engine_zv.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<TzvMainForm> mainForm;
 
     WireProgram(TzvLibraryUse::Stored);
+    RegisterPanels();
 
     TzvCoreHooks hooks;
     // The public data module owns the log: creating it rotates and opens the log.
