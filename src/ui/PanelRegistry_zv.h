@@ -28,6 +28,16 @@ enum class TzvPanelKind {
     Encoder,        // ripper/converter, a window of its own
 };
 
+/// Dialogs that ribbon caption buttons and commands open, offered by their own units.
+enum class TzvDialogKind {
+    SmartVolumeSettings, // Volume group caption button
+    TagSettings,         // Tags group caption button
+    EncoderSettings,     // Rip/convert group caption button
+    Organizer,           // actOrganize
+    AddFolder,           // actAddFolder: folder picker, then the scan with its progress dialog
+    AddFiles,            // actAddFiles
+};
+
 class TzvPanelRegistry {
 public:
     /// Builds the panel inside host (normally with TzvBaseForm::CreateEmbedded) and returns it.
@@ -37,6 +47,13 @@ public:
     static bool Has(TzvPanelKind kind);
     /// The new panel, or nullptr when the kind is not registered.
     static TzvBaseForm* Create(TzvPanelKind kind, QWidget* host);
+    /// Opens a dialog with parent as its owner (modal or not, as the dialog decides).
+    using DialogOpener = std::function<void(QWidget* parent)>;
+    static void RegisterDialog(TzvDialogKind kind, DialogOpener opener);
+    static bool HasDialog(TzvDialogKind kind);
+    /// False when the kind is not registered.
+    static bool ShowDialog(TzvDialogKind kind, QWidget* parent);
+
     /// Forgets every registration (tests).
     static void Clear();
 };
