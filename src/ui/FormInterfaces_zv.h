@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class QAbstractItemView;
+class IzvGridView;
 
 /// Every embedded window: told when it becomes, or stops being, the shown panel.
 class IzvBaseForm {
@@ -59,10 +59,8 @@ public:
     virtual QString ListName() const = 0;
     /// Display caption of the list, such as "Music files".
     virtual QString ListCaption() const = 0;
-    /// The grid view, which gives the focused record and the selection.
-    virtual QAbstractItemView* GridView() const = 0;
-    /// The focused record's index in the shown list, or -1.
-    virtual int FocusedRecord() const = 0;
+    /// The grid view, which gives the focused record and the selection (see library/GridView_zv.h).
+    virtual IzvGridView* GridView() const = 0;
     /// Records shown after filtering, and in all.
     virtual int ShownCount() const = 0;
     virtual int TotalCount() const = 0;
