@@ -667,6 +667,7 @@ bool TzvBaseDataForm::HandleDrop(QDropEvent* event, bool commit) {
             return true;
         }
         list_->AddTracks(source->DraggedRecords());
+        source_->Refresh(); // the new rows show at once, not only after the list's notification
         return true;
     }
     if (!mime->hasUrls() || !kind_.ShellDrops || !TzvAppSettings::Instance().ShellDragDrop || !list_)
