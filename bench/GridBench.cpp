@@ -35,10 +35,13 @@ long ResidentKb() {
     return 0;
 }
 
-// Runs step then paints the grid at once; prints the median and the worst of runs.
-void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step) {
+// Runs step then paints the grid at once; prints the median and the worst of runs. prepare runs
+// before each step, outside the time.
+void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step,
+             const std::function<void()>& prepare = {}) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
+        if (prepare) prepare();
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
@@ -109,11 +112,17 @@ int main(int argc, char** argv) {
             [&](int) { QTest::keyClick(grid, Qt::Key_PageDown); });
     form->SetGrouping({});
     TzvTrackList& queue = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
-    Measure("select all + Enqueue selection", grid, 4, [&](int) {
-        queue.Clear();
-        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-        TzvPublicDataModule::Instance().EnqueueSelection(grid);
-    });
+    Measure(
+        "select all + Enqueue selection", grid, 4,
+        [&](int) {
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            TzvPublicDataModule::Instance().EnqueueSelection(grid);
+        },
+        [&] {
+            queue.Clear();
+            grid->selectionModel()->clear();
+        });
+
     std::printf("  queue after enqueue: %d records\n", queue.Count());
     queue.Clear();
     grid->selectionModel()->clear();
