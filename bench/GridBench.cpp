@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -35,23 +36,34 @@ long ResidentKb() {
     return 0;
 }
 
+// The processor time of the calling thread (the main thread does all of the window's work), which
+// a busy machine does not inflate the way it inflates the wall-clock time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Runs step then paints the grid at once; prints the median and the worst of runs. prepare runs
 // before each step, outside the time.
 void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step,
              const std::function<void()>& prepare = {}) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int i = 0; i < runs; ++i) {
         if (prepare) prepare();
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = ThreadCpuMs();
         step(i);
         grid->viewport()->repaint();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(ThreadCpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.1f ms   worst %7.1f ms   (%d runs)\n", name, ms[ms.size() / 2], ms.back(),
-                runs);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-44s median %7.1f ms  worst %7.1f ms  main-thread cpu median %7.1f ms  (%d runs)\n", name,
+                ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2], runs);
 }
 
 } // namespace

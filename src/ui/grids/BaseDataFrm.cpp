@@ -204,8 +204,11 @@ TzvBaseDataForm::TzvBaseDataForm(TzvGridKind kind, TzvBaseDataFormSettings* sett
 }
 
 TzvBaseDataForm::~TzvBaseDataForm() {
+    // Nothing of this window reacts to the last refreshes of its rows.
+    disconnect(grid_->GridModel(), nullptr, this, nullptr);
+    disconnect(grid_->selectionModel(), nullptr, this, nullptr);
     if (active_) PostActiveGrid(false);
-    if (editBracket_ && list_) list_->EndUpdate();
+    if (editBracket_ && source_ && list_) list_->EndUpdate();
     StoreLayout();
     if (source_) source_->SetFilterPredicate({});
 }
@@ -407,7 +410,9 @@ int TzvBaseDataForm::TotalCount() const {
 }
 
 void TzvBaseDataForm::SelectionChanged() {
-    selectedCount_ = int(TzvPublicDataModule::Instance().GetSelection(grid_).size());
+    TzvPublicDataModule* module = TzvPublicDataModule::Existing();
+    if (!module) return;
+    selectedCount_ = int(module->GetSelection(grid_).size());
     PostToAll(ZM_GRIDSELECTIONCHANGED, static_cast<IzvDataForm*>(this), nullptr);
 }
 
