@@ -1,0 +1,114 @@
+// The ripper/converter window driving real encoding jobs (lame) of short WAV files.
+
+#include "../engine/EngineTestSupport.h"
+#include "app/AppWiring_zv.h"
+#include "encoder/EncoderQueue_zv.h"
+#include "encoder/Encoder_zv.h"
+#include "engine/Engine_zv.h"
+#include "library/PublicDM.h"
+#include "library/Track_zv.h"
+#include "library/Tracklist_zv.h"
+#include "ui/encoder/EncoderFrm.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class EncoderFormTest : public ::testing::Test, protected EngineFixture {
+protected:
+    void SetUp() override {
+        QDir().mkpath(File(QStringLiteral("tmp")));
+        qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
+        WireProgram(TzvLibraryUse::InMemory);
+        ASSERT_TRUE(TzvEngine::Instance().HasState(esReady));
+        TzvEncoder::Instance().SetOutputPath(File(QStringLiteral("out/")));
+        TzvEncoder::Instance().SetAutoRemove(false);
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+
+    /// Adds a tone of seconds as a track titled title to the list "Encoder".
+    void AddJob(const QString& title, double seconds) {
+        const QString wav = File(title + QStringLiteral(".wav"));
+        WriteToneWav(wav, {{440, seconds}});
+        auto track = TrackOf(wav);
+        track->SetTitle(title);
+        Jobs().AddTracks({track.get()});
+    }
+    static TzvTrackList& Jobs() {
+        return *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Encoder"));
+    }
+    /// The Progress cell's value of row.
+    static int Progress(QTableView* grid, int row) {
+        return grid->model()->index(row, 0).data(Qt::EditRole).toInt();
+    }
+};
+
+TEST_F(EncoderFormTest, TheProgressColumnFollowsTheJobsThroughStopAndStart) {
+    AddJob(QStringLiteral("Long"), 40);
+    AddJob(QStringLiteral("Short"), 1);
+    TzvEncoderQueue& queue = TzvEncoderQueue::Instance();
+    std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, queue));
+    form->show();
+    QTableView* grid = form->Grid();
+    auto* startStop = form->findChild<QPushButton*>(QStringLiteral("btnStartStop"));
+    auto* settings = form->findChild<QPushButton*>(QStringLiteral("btnSettings"));
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Progress"));
+    ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 2; }));
+    EXPECT_EQ(startStop->text(), QStringLiteral("Start"));
+
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    // The long job runs: its row shows a percentage below 100, the short one still waits.
+    ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) > 0 && Progress(grid, 0) < 100; }, 20000))
+        << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(queue.CurrentJob(), Jobs().Get(0));
+    EXPECT_EQ(Progress(grid, 1), 0);
+    EXPECT_EQ(startStop->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(settings->isEnabled());
+    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
+        form->grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder.png"));
+
+    // Stop: the running track is aborted, the next one is not started.
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) == -1 && !TzvEncoder::Instance().Busy(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return startStop->text() == QStringLiteral("Start"); }));
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_EQ(Progress(grid, 1), 0);
+
+    // Start again: the aborted track waits again, then both complete in turn.
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) == 100 && Progress(grid, 1) == 100; }, 60000))
+        << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        WaitFor([&] { return startStop->text() == QStringLiteral("Start") && settings->isEnabled(); }));
+    EXPECT_TRUE(QFile::exists(File(QStringLiteral("out/Unknown Album/Unknown Artist - Long.mp3"))));
+    EXPECT_TRUE(QFile::exists(File(QStringLiteral("out/Unknown Album/Unknown Artist - Short.mp3"))));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(EncoderFormTest, AutoStartStartsAndKeepsTakingNewTracks) {
+    TzvEncoderQueue& queue = TzvEncoderQueue::Instance();
+    std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, queue));
+    form->show();
+    auto* autoStart = form->findChild<QCheckBox*>(QStringLiteral("chbAutoStart"));
+    auto* startStop = form->findChild<QPushButton*>(QStringLiteral("btnStartStop"));
+    EXPECT_FALSE(autoStart->isChecked());
+    autoStart->click();
+    EXPECT_TRUE(TzvEncoder::Instance().AutoStart());
+    EXPECT_TRUE(queue.Running());
+    EXPECT_FALSE(startStop->isEnabled()) << "Start is pointless while auto-start runs";
+
+    // A track handed over later is encoded without pressing Start.
+    AddJob(QStringLiteral("Later"), 1);
+    ASSERT_TRUE(WaitFor([&] { return Progress(form->Grid(), 0) == 100; }, 30000))
+        << boxes.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(queue.Running());
+}
+
+} // namespace
