@@ -44,6 +44,8 @@ TEST(CDDBMultipleMatches, OkGivesTheSelectedEntryCancelGivesNone) {
         EXPECT_FALSE(Button(form, "btnOK").isEnabled());
         list.setCurrentRow(1);
         EXPECT_TRUE(Button(form, "btnOK").isEnabled());
+        if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
+            form.grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/cddb-matches.png"));
         QTest::mouseClick(&Button(form, "btnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(chosen, 1);

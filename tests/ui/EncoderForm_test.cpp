@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(EncoderFormTest, TheProgressColumnFollowsTheJobsThroughStopAndStart) {
-    AddJob(QStringLiteral("Long"), 40);
+    AddJob(QStringLiteral("Long"), 90);
     AddJob(QStringLiteral("Short"), 1);
     TzvEncoderQueue& queue = TzvEncoderQueue::Instance();
     std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, queue));
@@ -71,8 +71,6 @@ TEST_F(EncoderFormTest, TheProgressColumnFollowsTheJobsThroughStopAndStart) {
     EXPECT_EQ(Progress(grid, 1), 0);
     EXPECT_EQ(startStop->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(settings->isEnabled());
-    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
-        form->grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder.png"));
 
     // Stop: the running track is aborted, the next one is not started.
     QTest::mouseClick(startStop, Qt::LeftButton);
@@ -104,9 +102,14 @@ TEST_F(EncoderFormTest, AutoStartStartsAndKeepsTakingNewTracks) {
     EXPECT_TRUE(queue.Running());
     EXPECT_FALSE(startStop->isEnabled()) << "Start is pointless while auto-start runs";
 
-    // A track handed over later is encoded without pressing Start.
-    AddJob(QStringLiteral("Later"), 1);
-    ASSERT_TRUE(WaitFor([&] { return Progress(form->Grid(), 0) == 100; }, 30000))
+    // Tracks handed over later are encoded without pressing Start.
+    AddJob(QStringLiteral("Later"), 30);
+    AddJob(QStringLiteral("Last"), 1);
+    QTableView* grid = form->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 2 && Progress(grid, 0) > 0; }, 20000));
+    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
+        form->grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder.png"));
+    ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) == 100 && Progress(grid, 1) == 100; }, 60000))
         << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(queue.Running());
 }

@@ -46,6 +46,10 @@ TEST_F(EncoderSettingsTest, ShowsTheSettingsAndStoresTheChangesOnApply) {
 
     TzvEncoderSettingsForm form(encoder);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Encoder Settings"));
+    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS")) {
+        form.show();
+        form.grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder-settings.png"));
+    }
     EXPECT_EQ(Control<QLineEdit>(form, "edOutputPath").text(), home_.Path() + QStringLiteral("/music/"));
     EXPECT_TRUE(Control<QRadioButton>(form, "rbCBR").isChecked());
     EXPECT_EQ(Combo(form, "cbCBRBitRate").currentText(), QStringLiteral("192 kbps"));
