@@ -7,11 +7,24 @@
 #include "ui/cd/CDFrm.h"
 #include "ui/encoder/EncoderFrm.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
+#include "ui/grids/DatabaseFrm.h"
+#include "ui/grids/QueueFrm.h"
+#include "ui/grids/RadioFrm.h"
 
 void RegisterPanels() {
     // Each panel's unit adds its registration here, for example:
     // TzvPanelRegistry::Register(TzvPanelKind::Player, [](QWidget* host) {
     //     return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::Database, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvDataBaseForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::Radio,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvRadioForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::Queue,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvQueueForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::History, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvHistoryForm>(host);
+    });
     TzvPanelRegistry::Register(TzvPanelKind::CD, [](QWidget* host) {
         return TzvBaseForm::CreateEmbedded<TzvCDForm>(host, TzvCDReader::Instance());
     });
