@@ -17,13 +17,13 @@
 #include "ui/cd/CDFrm.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
         TzvSingletons::FreeAll();
     }
 
-    static QString Cell(QTableView* grid, int row, int column) {
+    static QString Cell(QAbstractItemView* grid, int row, int column) {
         return grid->model()->index(row, column).data().toString();
     }
 
@@ -93,7 +93,7 @@ TEST_F(CDFormTest, AShownViewReadsTheDiscAsksAmongMatchesAndRipsEveryTrack) {
     drives->setCurrentIndex(drive_);
     EXPECT_EQ(drives->currentText(), dir_.path() + QStringLiteral("/disc.cue: Disc image disc.cue"));
 
-    QTableView* grid = form.Grid();
+    QAbstractItemView* grid = form.Grid();
     ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 3; }, 10000));
     user.stop();
     EXPECT_EQ(offered, (QStringList{"Band / Album", "Trio / Live Album"}));
@@ -116,15 +116,13 @@ TEST_F(CDFormTest, AShownViewReadsTheDiscAsksAmongMatchesAndRipsEveryTrack) {
     if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
         form.grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/cd.png"));
 
-    // "Rip CD" hands every row, selected or not, to the command that fills the list "Encoder".
+    // "Rip CD" hands every row, selected or not, to "Rip/convert selection", which runs the
+    // data module's SelectionToEncoder on the active list (the main window connects it so).
     TzvTrackList& jobs = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Encoder"));
-    std::vector<TzvTrack*> handed;
     QAction* toEncoder = TzvCommandsDataModule::Instance().actSelectionToEncoder;
-    QObject::connect(toEncoder, &QAction::triggered, [&] {
-        handed = form.GridView()->SelectedRecords();
-        jobs.AddTracks(handed);
-    });
-    grid->selectRow(1);
+    QObject::connect(toEncoder, &QAction::triggered,
+                     [&] { TzvPublicDataModule::Instance().SelectionToEncoder(form.GridView()); });
+    form.Grid()->FocusSourceRow(1);
     auto* rip = form.findChild<QPushButton*>(QStringLiteral("btnRipCD"));
     ASSERT_TRUE(rip->isEnabled());
     QTest::mouseClick(rip, Qt::LeftButton);

@@ -11,10 +11,10 @@
 #include "ui/encoder/EncoderFrm.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,7 +45,7 @@ protected:
         return *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Encoder"));
     }
     /// The Progress cell's value of row.
-    static int Progress(QTableView* grid, int row) {
+    static int Progress(QAbstractItemView* grid, int row) {
         return grid->model()->index(row, 0).data(Qt::EditRole).toInt();
     }
 };
@@ -56,7 +56,7 @@ TEST_F(EncoderFormTest, TheProgressColumnFollowsTheJobsThroughStopAndStart) {
     TzvEncoderQueue& queue = TzvEncoderQueue::Instance();
     std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, queue));
     form->show();
-    QTableView* grid = form->Grid();
+    QAbstractItemView* grid = form->Grid();
     auto* startStop = form->findChild<QPushButton*>(QStringLiteral("btnStartStop"));
     auto* settings = form->findChild<QPushButton*>(QStringLiteral("btnSettings"));
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Progress"));
@@ -105,7 +105,7 @@ TEST_F(EncoderFormTest, AutoStartStartsAndKeepsTakingNewTracks) {
     // Tracks handed over later are encoded without pressing Start.
     AddJob(QStringLiteral("Later"), 30);
     AddJob(QStringLiteral("Last"), 1);
-    QTableView* grid = form->Grid();
+    QAbstractItemView* grid = form->Grid();
     ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 2 && Progress(grid, 0) > 0; }, 20000));
     if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
         form->grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder.png"));

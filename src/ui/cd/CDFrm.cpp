@@ -1,24 +1,20 @@
 #include "ui/cd/CDFrm.h"
 
 #include "cd/CDReader_zv.h"
-#include "core/Dispatcher_zv.h"
-#include "library/DataSource_zv.h"
-#include "library/PublicDM.h"
-#include "library/Tracklist_zv.h"
 #include "ui/Commands_zv.h"
-#include "ui/TableGridView_zv.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <functional>
 
 namespace {
+
+using C = TzvCommandsDataModule;
 
 /// The drive list: tells when its popup opens and closes, so the drive watch pauses meanwhile.
 class TzvDriveComboBox : public QComboBox {
@@ -36,22 +32,30 @@ public:
     }
 };
 
-struct Column {
-    int id;
-    int width;
-};
-const Column kColumns[] = {{ciTrackNo, 50}, {ciArtist, 150},  {ciTitle, 150},
-                           {ciAlbum, 150},  {ciDuration, 75}, {ciFileName, 250}};
+TzvGridKind CDKind() {
+    TzvGridKind kind;
+    kind.Section = QStringLiteral("CDForm");
+    kind.Caption = QStringLiteral("CD");
+    kind.EmptyText = QStringLiteral("<No audio CD in the drive>");
+    kind.ListName = QStringLiteral("CD");
+    kind.Columns = {
+        {QStringLiteral("#"), ciTrackNo, 50, false, false, TzvGridEditor::TrackNumber},
+        {QStringLiteral("Artist"), ciArtist, 150},
+        {QStringLiteral("Title"), ciTitle, 150},
+        {QStringLiteral("Album"), ciAlbum, 150},
+        {QStringLiteral("Duration"), ciDuration, 75, true},
+        {QStringLiteral("FileName"), ciFileName, 250, true},
+    };
+    return kind;
+}
 
 } // namespace
 
-TzvCDForm::TzvCDForm(TzvCDReader& reader, QWidget* parent) : TzvBaseForm(parent), reader_(reader) {
-    setObjectName(QStringLiteral("CDForm"));
-    setWindowTitle(QStringLiteral("CD"));
-
+TzvCDForm::TzvCDForm(TzvCDReader& reader, QWidget* parent)
+    : TzvBaseDataForm(CDKind(), nullptr, parent), reader_(reader) {
     auto* drives = new TzvDriveComboBox(this);
     drives->PopupChanged = [this](bool open) {
-        // Only a watch that runs is paused and resumed.
+        // Only the watch of a shown view is paused and resumed.
         if (!isVisible()) return;
         if (open)
             reader_.Stop();
@@ -76,45 +80,24 @@ TzvCDForm::TzvCDForm(TzvCDReader& reader, QWidget* parent) : TzvBaseForm(parent)
     connect(&reader_, &TzvCDReader::RipEnabledChanged, btnRip_, &QPushButton::setEnabled);
     connect(btnRip_, &QPushButton::clicked, this, &TzvCDForm::RipCD);
 
-    source_ = TzvPublicDataModule::Instance().DataSourceOf(&reader_.List());
-    std::vector<int> ids;
-    for (const Column& column : kColumns)
-        ids.push_back(column.id);
-    source_->SetColumns(ids);
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("grdCD"));
-    grid_->setAccessibleName(QStringLiteral("CD"));
-    grid_->setModel(source_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid_->setShowGrid(false);
-    grid_->setWordWrap(false);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        grid_->setColumnWidth(i, kColumns[i].width);
-    source_->SetGridView(grid_);
-    gridView_ = new TzvTableGridView(*grid_, *source_);
-
     auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Drive"), this));
+    bar->setContentsMargins(4, 4, 4, 4);
+    bar->setSpacing(6);
+    auto* driveLabel = new QLabel(QStringLiteral("Drive"), this);
+    driveLabel->setBuddy(cbDrives_);
+    bar->addWidget(driveLabel);
     bar->addWidget(cbDrives_);
     bar->addWidget(lbStatus_, 1);
     bar->addWidget(btnRip_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(grid_, 1);
+    FormLayout()->insertLayout(0, bar);
 }
 
 TzvCDForm::~TzvCDForm() {
     reader_.Stop();
-    if (source_->GridView() == grid_) source_->SetGridView(nullptr);
-    delete gridView_;
 }
 
 void TzvCDForm::Activate() {
-    if (grid_->isVisible()) grid_->setFocus();
-    PostToAll(ZM_ACTIVEGRIDCHANGED, static_cast<QObject*>(this), nullptr);
+    TzvBaseDataForm::Activate();
     if (!drivesListed_) {
         drivesListed_ = true;
         const QStringList drives = reader_.ListDrives();
@@ -128,45 +111,24 @@ void TzvCDForm::Activate() {
 }
 
 void TzvCDForm::Deactivate() {
-    PostToAll(ZM_ACTIVEGRIDCHANGED);
+    TzvBaseDataForm::Deactivate();
     reader_.Stop();
 }
 
 void TzvCDForm::SelectDrive(int index) {
-    if (index < 0 || !cbDrives_->isEnabled()) return;
-    reader_.SetDrive(index);
+    if (index >= 0 && cbDrives_->isEnabled()) reader_.SetDrive(index);
 }
 
 void TzvCDForm::RipCD() {
-    grid_->selectAll();
-    // The command's enabled state follows the announced selection: announce it first, and
-    // run the command once that announcement has been delivered.
-    PostToAll(ZM_GRIDSELECTIONCHANGED, static_cast<QObject*>(this), nullptr);
+    Grid()->selectAll();
+    // The command is enabled by the announced selection: run it once the announcement of the
+    // new selection has been delivered.
     QMetaObject::invokeMethod(
         this, [] { TzvCommandsDataModule::Instance().actSelectionToEncoder->trigger(); },
         Qt::QueuedConnection);
 }
 
-int TzvCDForm::SelectedCount() const {
-    return int(gridView_->SelectedRecords().size());
-}
-
-QString TzvCDForm::ListName() const {
-    return reader_.List().Name();
-}
-
-QString TzvCDForm::ListCaption() const {
-    return reader_.List().Caption();
-}
-
-IzvGridView* TzvCDForm::GridView() const {
-    return gridView_;
-}
-
-int TzvCDForm::ShownCount() const {
-    return source_->VisibleCount();
-}
-
-int TzvCDForm::TotalCount() const {
-    return reader_.List().Count();
+void TzvCDForm::FillPopup(QMenu& menu) {
+    AddCommands(menu, {&C::actPlayFocusedTrack, &C::actSelectionToQueue, nullptr, &C::actSelectionToEncoder,
+                       &C::actSelectionToM3U});
 }

@@ -1,55 +1,44 @@
 #pragma once
-// TzvCDForm: the CD view (caption "CD"). Above the grid of the list "CD" it shows the CD drives,
-// the drive's status and "Rip CD". While the view is the shown panel the program's CD reader
-// watches the selected drive every 200 ms and fills the list when a new disc is in it; opening
-// the drive list pauses the watch. "Rip CD" selects every row and runs "Rip/convert selection".
+// TzvCDForm: the CD view (caption "CD"), the list window of the list "CD". Above the grid it
+// shows the CD drives, the drive's status and "Rip CD". While the view is the shown panel the
+// program's CD reader watches the selected drive every 200 ms and fills the list when a new
+// disc is in it; opening the drive list pauses the watch. "Rip CD" selects every row and runs
+// "Rip/convert selection".
 //
 // Thread: main.
 
-#include "ui/BaseForm_zv.h"
+#include "ui/grids/BaseDataFrm.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableView;
 class TzvCDReader;
-class TzvDataSource;
-class TzvTableGridView;
 
-class TzvCDForm : public TzvBaseForm, public IzvDataForm {
+class TzvCDForm : public TzvBaseDataForm {
     Q_OBJECT
 public:
-    /// reader: the program's CD reader (its list is the one shown).
+    /// reader: the program's CD reader; the window shows its list.
     explicit TzvCDForm(TzvCDReader& reader, QWidget* parent = nullptr);
     ~TzvCDForm() override;
 
-    /// Lists the drives at the first activation, then starts the drive watch.
+    /// After the base behaviour: lists the drives at the first activation, then starts the
+    /// drive watch.
     void Activate() override;
-    /// Stops the drive watch.
+    /// After the base behaviour: stops the drive watch.
     void Deactivate() override;
 
-    /// "Rip CD": selects all rows and triggers actSelectionToEncoder.
+    /// "Rip CD": selects all rows and runs actSelectionToEncoder.
     void RipCD();
 
-    // IzvDataForm
-    int SelectedCount() const override;
-    QString ListName() const override;
-    QString ListCaption() const override;
-    IzvGridView* GridView() const override;
-    int ShownCount() const override;
-    int TotalCount() const override;
-
-    QTableView* Grid() const { return grid_; }
+protected:
+    void FillPopup(QMenu& menu) override;
 
 private:
     void SelectDrive(int index);
 
     TzvCDReader& reader_;
-    TzvDataSource* source_ = nullptr;
     QComboBox* cbDrives_ = nullptr;
     QLabel* lbStatus_ = nullptr;
     QPushButton* btnRip_ = nullptr;
-    QTableView* grid_ = nullptr;
-    TzvTableGridView* gridView_ = nullptr;
     bool drivesListed_ = false;
 };

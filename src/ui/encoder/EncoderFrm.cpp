@@ -1,13 +1,9 @@
 #include "ui/encoder/EncoderFrm.h"
 
-#include "core/Dispatcher_zv.h"
 #include "core/Registry_zv.h"
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
-#include "library/DataSource_zv.h"
-#include "library/PublicDM.h"
-#include "library/Tracklist_zv.h"
-#include "ui/TableGridView_zv.h"
+#include "ui/Commands_zv.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
 #include "ui/encoder/ProgressDelegate_zv.h"
 
@@ -15,28 +11,45 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-struct Column {
-    int id;
-    int width;
-};
-// "Progress" always stands first.
-const Column kColumns[] = {{ciProgress, 100}, {ciTrackNo, 50},      {ciArtist, 150}, {ciTitle, 150},
-                           {ciAlbum, 150},    {ciAlbumArtist, 150}, {ciGenre, 100},  {ciYear, 50},
-                           {ciRating, 75},    {ciDuration, 75},     {ciFormat, 75},  {ciState, 75},
-                           {ciFileName, 250}};
+using C = TzvCommandsDataModule;
 
+constexpr int kProgressColumn = 0;
 const QString kGeometryKey = QStringLiteral("EncoderForm/Geometry");
+
+TzvGridKind EncoderKind() {
+    TzvGridKind kind;
+    kind.Section = QStringLiteral("EncoderForm");
+    kind.Caption = QStringLiteral("Encoder");
+    kind.EmptyText = QStringLiteral("<No tracks to rip or convert>");
+    kind.ListName = QStringLiteral("Encoder");
+    kind.Columns = {
+        {QStringLiteral("Progress"), ciProgress, 100, true, true},
+        {QStringLiteral("#"), ciTrackNo, 50, false, false, TzvGridEditor::TrackNumber},
+        {QStringLiteral("Artist"), ciArtist, 150, false, false, TzvGridEditor::Artist},
+        {QStringLiteral("Title"), ciTitle, 150},
+        {QStringLiteral("Album"), ciAlbum, 150, false, false, TzvGridEditor::Album},
+        {QStringLiteral("Album Artist"), ciAlbumArtist, 150, false, false, TzvGridEditor::AlbumArtist},
+        {QStringLiteral("Genre"), ciGenre, 100, false, false, TzvGridEditor::Genre},
+        {QStringLiteral("Year"), ciYear, 50},
+        {QStringLiteral("Rating"), ciRating, 75, false, false, TzvGridEditor::Rating},
+        {QStringLiteral("Duration"), ciDuration, 75, true},
+        {QStringLiteral("Format"), ciFormat, 75, true},
+        {QStringLiteral("State"), ciState, 75, true},
+        {QStringLiteral("FileName"), ciFileName, 250, true},
+    };
+    return kind;
+}
 
 } // namespace
 
-TzvEncoderForm::TzvEncoderForm(TzvEncoderQueue& queue, QWidget* parent) : TzvBaseForm(parent), queue_(queue) {
-    setObjectName(QStringLiteral("EncoderForm"));
+TzvEncoderForm::TzvEncoderForm(TzvEncoderQueue& queue, QWidget* parent)
+    : TzvBaseDataForm(EncoderKind(), nullptr, parent), queue_(queue) {
     setWindowTitle(QStringLiteral("Ripper/converter"));
     TzvEncoder& encoder = TzvEncoder::Instance();
 
@@ -52,44 +65,38 @@ TzvEncoderForm::TzvEncoderForm(TzvEncoderQueue& queue, QWidget* parent) : TzvBas
     btnSettings_->setObjectName(QStringLiteral("btnSettings"));
     btnSettings_->setToolTip(QStringLiteral("Ripper/converter settings"));
     connect(btnSettings_, &QPushButton::clicked, this, &TzvEncoderForm::ShowSettings);
-
-    source_ = TzvPublicDataModule::Instance().DataSourceOf(&queue_.List());
-    std::vector<int> ids;
-    for (const Column& column : kColumns)
-        ids.push_back(column.id);
-    source_->SetColumns(ids);
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("grdEncoder"));
-    grid_->setAccessibleName(QStringLiteral("Encoder"));
-    grid_->setModel(source_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid_->setShowGrid(false);
-    grid_->setWordWrap(false);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        grid_->setColumnWidth(i, kColumns[i].width);
-    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    grid_->setItemDelegateForColumn(
-        0, new TzvProgressDelegate([this](int row) { return source_->RecordAt(row); },
-                                   [this]() -> const TzvTrack* { return queue_.CurrentJob(); }, this));
-    source_->SetGridView(grid_);
-    gridView_ = new TzvTableGridView(*grid_, *source_);
-
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 4);
+    bar->setSpacing(6);
     bar->addWidget(chbAutoStart_, 1);
     bar->addWidget(btnStartStop_);
     bar->addWidget(btnSettings_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
-    layout->addWidget(grid_, 1);
+    FormLayout()->insertLayout(0, bar);
+
+    // The progress column: drawn by its own delegate, fixed in width and always first.
+    TzvTrackGrid* grid = Grid();
+    grid->setItemDelegateForColumn(
+        kProgressColumn,
+        new TzvProgressDelegate([grid](const QModelIndex& index) { return grid->GridModel()->Record(index); },
+                                [this]() -> const TzvTrack* { return queue_.CurrentJob(); }, this));
+    QHeaderView* header = grid->header();
+    header->setSectionResizeMode(kProgressColumn, QHeaderView::Fixed);
+    header->resizeSection(kProgressColumn, Kind().Columns[kProgressColumn].Width);
+    header->setSectionHidden(kProgressColumn, false);
+    if (header->visualIndex(kProgressColumn) != 0)
+        header->moveSection(header->visualIndex(kProgressColumn), 0);
+    connect(header, &QHeaderView::sectionMoved, this, [header] {
+        if (header->visualIndex(kProgressColumn) != 0)
+            QMetaObject::invokeMethod(
+                header, [header] { header->moveSection(header->visualIndex(kProgressColumn), 0); },
+                Qt::QueuedConnection);
+    });
 
     resize(900, 400);
     const QByteArray geometry = OpenSettings()->value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
 
-    // With auto-start on, tracks handed over while the window was not there start now.
+    // With auto-start on, tracks handed over before the window existed are taken now.
     if (encoder.AutoStart() && !queue_.Running() && !queue_.Stopped()) queue_.Start();
     UpdateButtons();
 }
@@ -102,13 +109,8 @@ TzvEncoderForm* TzvEncoderForm::CreateWindow(QWidget* owner, TzvEncoderQueue& qu
     return form;
 }
 
-TzvEncoderForm::~TzvEncoderForm() {
-    if (source_->GridView() == grid_) source_->SetGridView(nullptr);
-    delete gridView_;
-}
-
 void TzvEncoderForm::hideEvent(QHideEvent* event) {
-    TzvBaseForm::hideEvent(event);
+    TzvBaseDataForm::hideEvent(event);
     if (isWindow()) OpenSettings()->setValue(kGeometryKey, saveGeometry());
 }
 
@@ -144,42 +146,14 @@ void TzvEncoderForm::WndProc(TzvMessage& msg) {
     case ZM_ENCODEDONE:
     case ZM_ENCODEFAILED:
         UpdateButtons();
-        grid_->viewport()->update();
+        Grid()->viewport()->update();
         break;
     default:
         break;
     }
-    TzvBaseForm::WndProc(msg);
+    TzvBaseDataForm::WndProc(msg);
 }
 
-void TzvEncoderForm::Activate() {
-    PostToAll(ZM_ACTIVEGRIDCHANGED, static_cast<QObject*>(this), nullptr);
-}
-
-void TzvEncoderForm::Deactivate() {
-    PostToAll(ZM_ACTIVEGRIDCHANGED);
-}
-
-int TzvEncoderForm::SelectedCount() const {
-    return int(gridView_->SelectedRecords().size());
-}
-
-QString TzvEncoderForm::ListName() const {
-    return queue_.List().Name();
-}
-
-QString TzvEncoderForm::ListCaption() const {
-    return queue_.List().Caption();
-}
-
-IzvGridView* TzvEncoderForm::GridView() const {
-    return gridView_;
-}
-
-int TzvEncoderForm::ShownCount() const {
-    return source_->VisibleCount();
-}
-
-int TzvEncoderForm::TotalCount() const {
-    return queue_.List().Count();
+void TzvEncoderForm::FillPopup(QMenu& menu) {
+    AddCommands(menu, {&C::actSelectionToM3U, nullptr, &C::actViewTagEdit, nullptr, &C::actOpenInExplorer});
 }

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
-TzvProgressDelegate::TzvProgressDelegate(std::function<TzvTrack*(int row)> recordAt,
+TzvProgressDelegate::TzvProgressDelegate(std::function<TzvTrack*(const QModelIndex&)> recordAt,
                                          std::function<const TzvTrack*()> currentJob, QObject* parent)
     : QStyledItemDelegate(parent), recordAt_(std::move(recordAt)), currentJob_(std::move(currentJob)) {}
 
@@ -27,12 +27,13 @@ void TzvProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const TzvTrack* track = recordAt_(index.row());
-    const int progress = index.data(Qt::EditRole).toInt();
+    const TzvTrack* track = recordAt_(index);
+    if (!track) return QStyledItemDelegate::paint(painter, option, index);
+    const int progress = track->Progress();
     item.text = ProgressText(progress);
     item.displayAlignment = Qt::AlignCenter;
     QStyle* style = item.widget ? item.widget->style() : QApplication::style();
-    const bool running = track && track == currentJob_() && progress > 0 && progress < 100;
+    const bool running = track == currentJob_() && progress > 0 && progress < 100;
     if (!running) {
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
         return;

@@ -12,8 +12,9 @@ class TzvTrack;
 class TzvProgressDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    /// recordAt: the record of a view row; currentJob: the track being encoded (or nullptr).
-    TzvProgressDelegate(std::function<TzvTrack*(int row)> recordAt,
+    /// recordAt: the record of a cell (nullptr for a group row); currentJob: the track being
+    /// encoded (or nullptr).
+    TzvProgressDelegate(std::function<TzvTrack*(const QModelIndex&)> recordAt,
                         std::function<const TzvTrack*()> currentJob, QObject* parent = nullptr);
 
     /// The text shown for progress, when it is shown as text (empty otherwise).
@@ -27,6 +28,6 @@ public:
     }
 
 private:
-    std::function<TzvTrack*(int row)> recordAt_;
+    std::function<TzvTrack*(const QModelIndex&)> recordAt_;
     std::function<const TzvTrack*()> currentJob_;
 };
