@@ -103,12 +103,15 @@ TEST_F(EncoderFormTest, AutoStartStartsAndKeepsTakingNewTracks) {
     EXPECT_FALSE(startStop->isEnabled()) << "Start is pointless while auto-start runs";
 
     // Tracks handed over later are encoded without pressing Start.
-    AddJob(QStringLiteral("Later"), 30);
+    AddJob(QStringLiteral("Later"), 60);
     AddJob(QStringLiteral("Last"), 1);
     QAbstractItemView* grid = form->Grid();
     ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 2 && Progress(grid, 0) > 0; }, 20000));
-    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS"))
+    if (qEnvironmentVariableIsSet("ZEVO_SCREENSHOTS")) {
+        // A picture of the job well under way.
+        WaitFor([&] { return Progress(grid, 0) >= 25; }, 20000);
         form->grab().save(qEnvironmentVariable("ZEVO_SCREENSHOTS") + QStringLiteral("/encoder.png"));
+    }
     ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) == 100 && Progress(grid, 1) == 100; }, 60000))
         << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(queue.Running());
