@@ -1,10 +1,8 @@
 // The ripper/converter window driving real encoding jobs (lame) of short WAV files.
 
-#include "../engine/EngineTestSupport.h"
-#include "app/AppWiring_zv.h"
+#include "../encoder/EncoderFixture.h"
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
-#include "engine/Engine_zv.h"
 #include "library/PublicDM.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
@@ -13,7 +11,6 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,17 +18,12 @@
 
 namespace {
 
-class EncoderFormTest : public ::testing::Test, protected EngineFixture {
+class EncoderFormTest : public EncoderFixture {
 protected:
     void SetUp() override {
-        QDir().mkpath(File(QStringLiteral("tmp")));
-        qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
-        WireProgram(TzvLibraryUse::InMemory);
-        ASSERT_TRUE(TzvEngine::Instance().HasState(esReady));
-        TzvEncoder::Instance().SetOutputPath(File(QStringLiteral("out/")));
-        TzvEncoder::Instance().SetAutoRemove(false);
+        EncoderFixture::SetUp();
+        Encoder().SetAutoRemove(false);
     }
-    void TearDown() override { qunsetenv("TMPDIR"); }
 
     /// Adds a tone of seconds as a track titled title to the list "Encoder".
     void AddJob(const QString& title, double seconds) {
