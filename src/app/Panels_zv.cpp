@@ -1,6 +1,12 @@
 #include "app/Panels_zv.h"
 
+#include "cd/CDReader_zv.h"
+#include "encoder/EncoderQueue_zv.h"
+#include "encoder/Encoder_zv.h"
 #include "ui/PanelRegistry_zv.h"
+#include "ui/cd/CDFrm.h"
+#include "ui/encoder/EncoderFrm.h"
+#include "ui/encoder/EncoderSettingsFrm.h"
 #include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/QueueFrm.h"
 #include "ui/grids/RadioFrm.h"
@@ -18,5 +24,15 @@ void RegisterPanels() {
                                [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvQueueForm>(host); });
     TzvPanelRegistry::Register(TzvPanelKind::History, [](QWidget* host) {
         return TzvBaseForm::CreateEmbedded<TzvHistoryForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::CD, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvCDForm>(host, TzvCDReader::Instance());
+    });
+    // A window of its own over host, created hidden; the main window shows and hides it.
+    TzvPanelRegistry::Register(TzvPanelKind::Encoder, [](QWidget* host) {
+        return TzvEncoderForm::CreateWindow(host, TzvEncoderQueue::Instance());
+    });
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::EncoderSettings, [](QWidget* parent) {
+        TzvEncoderSettingsForm(TzvEncoder::Instance(), parent).exec();
     });
 }
