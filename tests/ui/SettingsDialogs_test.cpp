@@ -280,7 +280,7 @@ TEST_F(SettingsDialogTest, DialogsPaint) {
     }
     if (!folder.isEmpty()) {
         auto* pages = tags.findChild<QTabWidget*>();
-        for (int i = 1; i < pages->count(); ++i) {
+        for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             tags.grab().save(folder + QStringLiteral("/TagSettingsForm%1.png").arg(i));
         }

@@ -26,11 +26,11 @@ TzvGadgetHeader::TzvGadgetHeader(const QString& title, QAction* own, const QList
     quickJump_->setObjectName(QStringLiteral("btnQuickJump"));
     quickJump_->setAccessibleName(tr("Other gadgets"));
     quickJump_->setToolTip(tr("Other gadgets"));
-    quickJump_->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
     quickJump_->setArrowType(Qt::DownArrow);
     quickJump_->setAutoRaise(true);
-    quickJump_->setMenu(menu_);
-    quickJump_->setPopupMode(QToolButton::InstantPopup);
+    // The menu opens just below the button (no menu indicator beside the arrow).
+    connect(quickJump_, &QToolButton::clicked, this,
+            [this] { menu_->popup(quickJump_->mapToGlobal(QPoint(0, quickJump_->height()))); });
 
     close_->setObjectName(QStringLiteral("btnClose"));
     close_->setAccessibleName(tr("Close"));
