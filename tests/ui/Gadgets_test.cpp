@@ -7,6 +7,7 @@
 #include "engine/FXItems_zv.h"
 #include "engine/NewFileProvider_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/controls/Slider_zv.h"
 #include "ui/gadgets/CrossFaderFrm.h"
 #include "ui/gadgets/EqualizerFrm.h"
 #include "ui/gadgets/GadgetHeader_zv.h"
@@ -17,13 +18,14 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -41,18 +43,37 @@ protected:
     static void Settle() {
         WaitFor([] { return false; }, 60);
     }
+    /// Shows a panel at the size of a gadget area, so its sliders have room to travel.
+    static void ShowPanel(QWidget& panel) {
+        panel.resize(420, 330);
+        panel.show();
+        Settle();
+    }
 
     template <class T> static T* Child(QWidget* form, const char* name) {
         T* child = form->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-    /// Drags a slider's thumb to position and lets it go, as a mouse would.
-    static void Drag(TzvScaleSlider* slider, int position, bool release = true) {
-        QSlider* s = slider->Slider();
-        s->setSliderDown(true);
-        s->setSliderPosition(position);
-        if (release) s->setSliderDown(false);
+    /// Presses a slider's thumb, drags it to position and (release) lets it go, as a mouse would.
+    static void Drag(TzvScaleSlider* scale, int position, bool release = true) {
+        TzvSlider* slider = scale->Slider();
+        const int target =
+            TzvSlider::OffsetForPosition(position, slider->Min(), slider->Max(), slider->Travel(), true);
+        const QPoint from(3, 3);
+        const QPoint to = from + QPoint(0, target - slider->ThumbOffset());
+        Mouse(slider->Thumb(), QEvent::MouseButtonPress, from);
+        Mouse(slider->Thumb(), QEvent::MouseMove, to);
+        if (release) Release(scale, to);
+    }
+    static void Release(TzvScaleSlider* scale, QPoint at = {3, 3}) {
+        Mouse(scale->Slider()->Thumb(), QEvent::MouseButtonRelease, at);
+    }
+    static void Mouse(QWidget* widget, QEvent::Type type, QPoint local) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
     }
 
     TestHome home_;
@@ -83,6 +104,7 @@ TEST_F(GadgetTest, EqualizerBandSliderWritesOnReleaseAndTurnsThePresetCustom) {
     Equalizer().SetActive(false);
     Settle();
     TzvEqualizerForm form;
+    ShowPanel(form);
     auto* band3 = Child<TzvScaleSlider>(&form, "slBand3");
     auto* onOff = Child<QCheckBox>(&form, "chbOnOff");
     auto* value = Child<QLabel>(&form, "lblValue");
@@ -95,7 +117,7 @@ TEST_F(GadgetTest, EqualizerBandSliderWritesOnReleaseAndTurnsThePresetCustom) {
     Drag(band3, 7, false);
     EXPECT_EQ(value->text(), QStringLiteral("+7dB"));
     EXPECT_EQ(Equalizer().Band(3).Gain, 0); // nothing written while dragging
-    band3->Slider()->setSliderDown(false);
+    Release(band3);
     EXPECT_EQ(Equalizer().Band(3).Gain, 7);
     EXPECT_EQ(Equalizer().Preset(), TzvEqualizer::kCustom);
     EXPECT_EQ(value->text(), QString());
@@ -124,6 +146,7 @@ TEST_F(GadgetTest, EqualizerPresetMenuSetsAllBandsAndShowsItsState) {
     Equalizer().SetActive(false);
     Settle();
     TzvEqualizerForm form;
+    ShowPanel(form);
     ASSERT_EQ(form.PresetMenu()->actions().size(), 12); // ten presets, a separator, "Reset"
     EXPECT_TRUE(form.PresetMenu()->actions()[10]->isSeparator());
     EXPECT_EQ(form.PresetMenu()->actions()[11]->text(), QStringLiteral("Reset"));
@@ -162,6 +185,7 @@ TEST_F(GadgetTest, EqualizerPresetMenuSetsAllBandsAndShowsItsState) {
 TEST_F(GadgetTest, EqualizerPanelFollowsTheObjectWithoutWritingBack) {
     TzvPreAmp& preAmp = PreAmp();
     TzvEqualizerForm form;
+    ShowPanel(form);
     Settle();
     Equalizer().ApplyPreset(1); // Rock, from elsewhere (automation, the tool)
     Settle();
@@ -184,6 +208,7 @@ TEST_F(GadgetTest, CrossFaderControlsReachTheFaderAndItsStateShows) {
     fader.SetSmartMode(false);
     Settle();
     TzvCrossFaderForm form;
+    ShowPanel(form);
     auto* onOff = Child<QCheckBox>(&form, "chbOnOff");
     auto* smart = Child<QCheckBox>(&form, "chbSmartMode");
     auto* fadeOut = Child<TzvScaleSlider>(&form, "slFadeOut");
@@ -216,7 +241,7 @@ TEST_F(GadgetTest, CrossFaderControlsReachTheFaderAndItsStateShows) {
     Drag(fadeOut, 8, false);
     EXPECT_EQ(Child<QLabel>(&form, "slFadeOutValue")->text(), QStringLiteral("8sec"));
     EXPECT_EQ(fader.FadeOutTime(), 5);
-    fadeOut->Slider()->setSliderDown(false);
+    Release(fadeOut);
     EXPECT_EQ(fader.FadeOutTime(), 8);
     EXPECT_EQ(form.Preview()->FadeOutWidth(), 32); // 4 pixels a second
     EXPECT_EQ(form.Preview()->OverlapWidth(), 8);

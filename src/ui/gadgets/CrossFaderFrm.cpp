@@ -2,6 +2,7 @@
 
 #include "engine/CrossFader_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/controls/Slider_zv.h"
 #include "ui/gadgets/GadgetHeader_zv.h"
 #include "ui/gadgets/ScaleSlider_zv.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSlider>
 #include <QVBoxLayout>
 
 namespace {

@@ -3,6 +3,7 @@
 #include "engine/DSPItems_zv.h"
 #include "engine/FXItems_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/controls/Slider_zv.h"
 #include "ui/gadgets/GadgetHeader_zv.h"
 #include "ui/gadgets/ScaleSlider_zv.h"
 
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
 

@@ -1,15 +1,14 @@
 #include "ui/gadgets/ScaleSlider_zv.h"
 
+#include "ui/controls/Slider_zv.h"
+
 #include <QGridLayout>
 #include <QLabel>
-#include <QSignalBlocker>
-#include <QSlider>
 
 TzvScaleSlider::TzvScaleSlider(int min, int max, const QStringList& scale, QWidget* parent)
-    : QWidget(parent), slider_(new QSlider(Qt::Vertical, this)) {
-    slider_->setRange(min, max);
-    slider_->setPageStep(1);
-    slider_->setTickPosition(QSlider::NoTicks);
+    : QWidget(parent), slider_(new TzvSlider(this)) {
+    slider_->SetOrientation(TzvSliderOrientation::slVertical);
+    slider_->SetRange(min, max);
     slider_->setMinimumHeight(90);
 
     auto* layout = new QGridLayout(this);
@@ -30,19 +29,13 @@ TzvScaleSlider::TzvScaleSlider(int min, int max, const QStringList& scale, QWidg
     layout->setRowStretch(1, 1);
     layout->setRowStretch(2, 1);
 
-    connect(slider_, &QSlider::sliderMoved, this, [this](int position) { emit Changed(position, true); });
-    connect(slider_, &QSlider::sliderReleased, this, [this] { emit Changed(slider_->value(), false); });
-    // Clicks on the groove and keys move the value without a drag: report them as a release.
-    connect(slider_, &QSlider::valueChanged, this, [this](int position) {
-        if (!slider_->isSliderDown()) emit Changed(position, false);
-    });
+    connect(slider_, &TzvSlider::Changed, this, &TzvScaleSlider::Changed);
 }
 
 int TzvScaleSlider::Position() const {
-    return slider_->value();
+    return slider_->Position();
 }
 
 void TzvScaleSlider::SetPosition(int position) {
-    const QSignalBlocker blocker(slider_);
-    slider_->setValue(position);
+    slider_->SetPosition(position, false);
 }

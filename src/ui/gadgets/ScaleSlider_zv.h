@@ -1,6 +1,6 @@
 #pragma once
-// TzvScaleSlider: a vertical slider of a gadget panel with its three scale texts (maximum at the
-// top, middle, minimum at the bottom). It reports its position as the own controls do: while
+// TzvScaleSlider: a vertical own slider (TzvSlider) of a gadget panel with its three scale texts
+// (maximum at the top, middle, minimum at the bottom). It passes on the slider's reports: while
 // the thumb is dragged, each new position with tracking = true; a release, a click or a key
 // once more with tracking = false, which is when a panel applies the value. SetPosition moves it
 // without reporting (a panel filling itself from its object).
@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-class QSlider;
+class TzvSlider;
 
 class TzvScaleSlider : public QWidget {
     Q_OBJECT
@@ -19,11 +19,11 @@ public:
 
     int Position() const;
     void SetPosition(int position);
-    QSlider* Slider() const { return slider_; }
+    TzvSlider* Slider() const { return slider_; }
 
 signals:
     void Changed(int position, bool tracking);
 
 private:
-    QSlider* slider_;
+    TzvSlider* slider_;
 };
