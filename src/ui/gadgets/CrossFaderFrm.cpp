@@ -3,7 +3,6 @@
 #include "engine/CrossFader_zv.h"
 #include "ui/Commands_zv.h"
 #include "ui/controls/Slider_zv.h"
-#include "ui/gadgets/GadgetHeader_zv.h"
 #include "ui/gadgets/ScaleSlider_zv.h"
 
 #include <QCheckBox>
@@ -106,12 +105,10 @@ void TzvCrossFadePreview::paintEvent(QPaintEvent*) {
     painter.drawText(labels, Qt::AlignRight | Qt::AlignTop, tr("Second Track"));
 }
 
-TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent) : TzvBaseForm(parent) {
+TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent)
+    : TzvGadgetForm(tr("CrossFader"), TzvCommandsDataModule::Instance().actViewCrossFader,
+                    ZM_CROSSFADERCHANGED, parent) {
     setObjectName(QStringLiteral("CrossFaderForm"));
-    setAccessibleName(tr("CrossFader"));
-    auto& commands = TzvCommandsDataModule::Instance();
-    header_ = new TzvGadgetHeader(tr("CrossFader"), commands.actViewCrossFader,
-                                  GadgetViewCommands(commands.actViewCrossFader), this);
 
     onOff_ = new QCheckBox(tr("On/Off"), this);
     onOff_->setObjectName(QStringLiteral("chbOnOff"));
@@ -119,13 +116,13 @@ TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent) : TzvBaseForm(parent) {
     smartMode_->setObjectName(QStringLiteral("chbSmartMode"));
     connect(onOff_, &QCheckBox::toggled, this, [this](bool on) {
         UpdateEnabling();
-        if (filling_) return;
+        if (Filling()) return;
         TzvCrossFader::Instance().SetActive(on);
         UpdatePreview();
     });
     connect(smartMode_, &QCheckBox::toggled, this, [this](bool on) {
         UpdateEnabling();
-        if (filling_) return;
+        if (Filling()) return;
         TzvCrossFader::Instance().SetSmartMode(on);
         UpdatePreview();
     });
@@ -152,7 +149,7 @@ TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent) : TzvBaseForm(parent) {
         const auto which = Slider(i);
         connect(slider, &TzvScaleSlider::Changed, this, [this, which](int position, bool tracking) {
             values_[size_t(which)]->setText(tracking ? ValueText(which, position) : QString());
-            if (!tracking && !filling_) Apply(which, position);
+            if (!tracking && !Filling()) Apply(which, position);
         });
     }
     grid->setRowStretch(2, 1);
@@ -163,17 +160,9 @@ TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent) : TzvBaseForm(parent) {
     checks->addWidget(onOff_);
     checks->addWidget(smartMode_);
     checks->addStretch(1);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(6, 4, 6, 6);
-    body->addLayout(checks);
-    body->addLayout(grid, 1);
-    body->addWidget(preview_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    Body()->addLayout(checks);
+    Body()->addLayout(grid, 1);
+    Body()->addWidget(preview_);
 
     Fill();
 }
@@ -213,8 +202,7 @@ void TzvCrossFaderForm::Apply(Slider slider, int position) {
     UpdatePreview();
 }
 
-void TzvCrossFaderForm::Fill() {
-    filling_ = true;
+void TzvCrossFaderForm::Load() {
     const TzvCrossFader& fader = TzvCrossFader::Instance();
     onOff_->setChecked(fader.Active());
     smartMode_->setChecked(fader.SmartMode());
@@ -222,7 +210,6 @@ void TzvCrossFaderForm::Fill() {
         sliders_[size_t(i)]->SetPosition(Setting(fader, Slider(i)));
     UpdateEnabling();
     UpdatePreview();
-    filling_ = false;
 }
 
 void TzvCrossFaderForm::UpdateEnabling() {
@@ -244,15 +231,4 @@ void TzvCrossFaderForm::UpdatePreview() {
     else
         preview_->SetWidths(kPixelsPerSecond * fader.FadeOutTime(), kPixelsPerSecond * fader.FadeInTime(),
                             kPixelsPerSecond * fader.OverlapTime());
-}
-
-void TzvCrossFaderForm::WndProc(TzvMessage& msg) {
-    if (msg.Msg == ZM_CROSSFADERCHANGED)
-        Fill();
-    else
-        TzvBaseForm::WndProc(msg);
-}
-
-void TzvCrossFaderForm::AfterShow() {
-    Fill();
 }

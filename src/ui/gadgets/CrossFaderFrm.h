@@ -6,14 +6,13 @@
 //
 // Thread: main.
 
-#include "ui/BaseForm_zv.h"
+#include "ui/gadgets/GadgetForm_zv.h"
 
 #include <array>
 
 class QCheckBox;
 class QLabel;
 class TzvCrossFader;
-class TzvGadgetHeader;
 class TzvScaleSlider;
 
 /// The preview: the first track's slope down and the second track's slope up, as wide as the
@@ -36,7 +35,7 @@ private:
     int fadeOut_ = 0, fadeIn_ = 0, overlap_ = 0;
 };
 
-class TzvCrossFaderForm : public TzvBaseForm {
+class TzvCrossFaderForm : public TzvGadgetForm {
     Q_OBJECT
 public:
     enum Slider { FadeIn, FadeOut, Overlap, Level, Period, SliderCount };
@@ -51,20 +50,16 @@ public:
     static QString ValueText(Slider slider, int position);
 
 protected:
-    void WndProc(TzvMessage& msg) override;
-    void AfterShow() override;
+    void Load() override;
 
 private:
-    void Fill();
     void UpdateEnabling();
     void UpdatePreview();
     void Apply(Slider slider, int position);
 
-    TzvGadgetHeader* header_;
     QCheckBox* onOff_;
     QCheckBox* smartMode_;
     std::array<TzvScaleSlider*, SliderCount> sliders_{};
     std::array<QLabel*, SliderCount> values_{};
     TzvCrossFadePreview* preview_;
-    bool filling_ = false;
 };

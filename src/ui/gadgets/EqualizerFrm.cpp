@@ -22,11 +22,10 @@ const char* const kBandNames[TzvEqualizerForm::kBandCount] = {"31",   "62", "125
 constexpr int kPreAmpOffset = 12; // the pre-amp slider runs 0..24 for -12..+12 dB
 } // namespace
 
-TzvEqualizerForm::TzvEqualizerForm(QWidget* parent) : TzvBaseForm(parent) {
+TzvEqualizerForm::TzvEqualizerForm(QWidget* parent)
+    : TzvGadgetForm(tr("Equalizer"), TzvCommandsDataModule::Instance().actViewEqualizer, ZM_EQUALIZERCHANGED,
+                    parent) {
     setObjectName(QStringLiteral("EqualizerForm"));
-    auto& commands = TzvCommandsDataModule::Instance();
-    header_ = new TzvGadgetHeader(tr("Equalizer"), commands.actViewEqualizer,
-                                  GadgetViewCommands(commands.actViewEqualizer), this);
 
     onOff_ = new QCheckBox(tr("On/Off"), this);
     onOff_->setObjectName(QStringLiteral("chbOnOff"));
@@ -55,20 +54,20 @@ TzvEqualizerForm::TzvEqualizerForm(QWidget* parent) : TzvBaseForm(parent) {
         bands_[size_t(i)] = band;
         connect(band, &TzvScaleSlider::Changed, this, [this, i](int position, bool tracking) {
             ShowValue(position, tracking);
-            if (tracking || filling_) return;
+            if (tracking || Filling()) return;
             Equalizer().ChangeBand(i, position);
         });
     }
     connect(preAmp_, &TzvScaleSlider::Changed, this, [this](int position, bool tracking) {
         ShowValue(position - kPreAmpOffset, tracking);
-        if (tracking || filling_) return;
+        if (tracking || Filling()) return;
         // The panel's own slider: the level is stored without a notification.
         if (TzvPreAmp* preAmp = PreAmp()) preAmp->WriteLevel(position - kPreAmpOffset);
     });
     connect(onOff_, &QCheckBox::toggled, this, [this](bool on) {
         for (TzvScaleSlider* band : bands_)
             band->setEnabled(on);
-        if (!filling_) Equalizer().SetActive(on);
+        if (!Filling()) Equalizer().SetActive(on);
     });
 
     presetMenu_ = new QMenu(this);
@@ -90,20 +89,10 @@ TzvEqualizerForm::TzvEqualizerForm(QWidget* parent) : TzvBaseForm(parent) {
     top->addStretch(1);
     top->addWidget(value_);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(6, 4, 6, 6);
-    body->addLayout(top);
-    body->addLayout(sliders, 1);
+    Body()->addLayout(top);
+    Body()->addLayout(sliders, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
-    setAccessibleName(tr("Equalizer"));
-
-    LoadBands();
-    LoadPreAmp();
+    Fill();
 }
 
 TzvEqualizer& TzvEqualizerForm::Equalizer() {
@@ -122,8 +111,9 @@ void TzvEqualizerForm::ShowValue(int dB, bool tracking) {
     value_->setText(tracking ? GainText(dB) : QString());
 }
 
-void TzvEqualizerForm::LoadBands() {
-    filling_ = true;
+void TzvEqualizerForm::Load() {
+    // The bands, the switch, the caption and the menu ticks; the pre-amp too, which a preset
+    // sets without a notification of its own.
     const TzvEqualizer& eq = Equalizer();
     for (int i = 0; i < kBandCount; ++i)
         bands_[size_t(i)]->SetPosition(int(std::lround(eq.Band(i).Gain)));
@@ -131,42 +121,26 @@ void TzvEqualizerForm::LoadBands() {
     for (TzvScaleSlider* band : bands_)
         band->setEnabled(eq.Active());
     const QString caption = TzvEqualizer::Caption(eq.Preset());
-    header_->SetTitle(caption);
+    Header()->SetTitle(caption);
     setWindowTitle(caption);
     for (QAction* action : presetActions_)
         action->setChecked(action->data().toInt() == eq.Preset() && eq.Preset() != TzvEqualizer::kReset);
-    filling_ = false;
+    LoadPreAmp();
 }
 
 void TzvEqualizerForm::LoadPreAmp() {
-    filling_ = true;
     if (TzvPreAmp* preAmp = PreAmp()) preAmp_->SetPosition(preAmp->Level() + kPreAmpOffset);
-    filling_ = false;
 }
 
 void TzvEqualizerForm::ChoosePreset(int index) {
-    if (!Equalizer().ApplyPreset(index)) return;
-    // The preset writes the pre-amp level without a notification: show it here.
-    LoadPreAmp();
-    LoadBands();
+    if (Equalizer().ApplyPreset(index)) Fill();
 }
 
 void TzvEqualizerForm::WndProc(TzvMessage& msg) {
-    switch (msg.Msg) {
-    case ZM_EQUALIZERCHANGED:
-        LoadBands();
-        break;
-    case ZM_PREAMPCHANGED:
-        LoadPreAmp();
-        break;
-    default:
-        TzvBaseForm::WndProc(msg);
-    }
-}
-
-void TzvEqualizerForm::AfterShow() {
-    LoadBands();
-    LoadPreAmp();
+    if (msg.Msg == ZM_PREAMPCHANGED)
+        LoadPreAmp(); // sets the slider silently
+    else
+        TzvGadgetForm::WndProc(msg);
 }
 
 void TzvEqualizerForm::contextMenuEvent(QContextMenuEvent* event) {

@@ -6,7 +6,7 @@
 //
 // Thread: main.
 
-#include "ui/BaseForm_zv.h"
+#include "ui/gadgets/GadgetForm_zv.h"
 
 #include <array>
 
@@ -15,11 +15,10 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class TzvEqualizer;
-class TzvGadgetHeader;
 class TzvPreAmp;
 class TzvScaleSlider;
 
-class TzvEqualizerForm : public TzvBaseForm {
+class TzvEqualizerForm : public TzvGadgetForm {
     Q_OBJECT
 public:
     static constexpr int kBandCount = 10;
@@ -32,24 +31,21 @@ public:
     static QString GainText(int dB);
 
 protected:
+    void Load() override;
     void WndProc(TzvMessage& msg) override;
-    void AfterShow() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void LoadBands();
     void LoadPreAmp();
     void ChoosePreset(int index);
     void ShowValue(int dB, bool tracking);
     static TzvEqualizer& Equalizer();
     static TzvPreAmp* PreAmp();
 
-    TzvGadgetHeader* header_;
     QCheckBox* onOff_;
     QLabel* value_;
     std::array<TzvScaleSlider*, kBandCount> bands_{};
     TzvScaleSlider* preAmp_;
     QMenu* presetMenu_;
     QList<QAction*> presetActions_; // in menu order; data() holds the preset index
-    bool filling_ = false;
 };

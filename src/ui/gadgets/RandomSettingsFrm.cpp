@@ -2,7 +2,6 @@
 
 #include "engine/NewFileProvider_zv.h"
 #include "ui/Commands_zv.h"
-#include "ui/gadgets/GadgetHeader_zv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,13 +20,11 @@ const char* const kRatingNames[] = {"Outstanding", "Very Good", "Good",    "Norm
 
 } // namespace
 
-TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent) : TzvBaseForm(parent) {
+TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
+    : TzvGadgetForm(tr("Random settings"), TzvCommandsDataModule::Instance().actViewRandomSettings,
+                    ZM_NEXTTRACKSETTINGSCHANGED, parent) {
     setObjectName(QStringLiteral("RandomSettingsForm"));
     setWindowTitle(tr("Random Settings"));
-    setAccessibleName(tr("Random Settings"));
-    auto& commands = TzvCommandsDataModule::Instance();
-    header_ = new TzvGadgetHeader(tr("Random settings"), commands.actViewRandomSettings,
-                                  GadgetViewCommands(commands.actViewRandomSettings), this);
 
     randomPlay_ = new QCheckBox(tr("Play files in random order"), this);
     randomPlay_->setObjectName(QStringLiteral("chbRandomPlay"));
@@ -71,33 +68,26 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent) : TzvBaseForm(pare
 
     connect(randomPlay_, &QCheckBox::toggled, this, [this](bool on) {
         UpdateEnabling();
-        if (!filling_) TzvNewFileProvider::Instance().SetRandomPlay(on);
+        if (!Filling()) TzvNewFileProvider::Instance().SetRandomPlay(on);
     });
     connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) {
         UpdateEnabling();
-        if (!filling_ && index >= 0)
+        if (!Filling() && index >= 0)
             TzvNewFileProvider::Instance().SetDBRandomMode(TzvNewFileProvider::TzvRandomMode(index));
     });
     for (QAction* action : ratingActions_)
         connect(action, &QAction::toggled, this, [this] {
             UpdateRatingsText();
-            if (!filling_) ApplyRatings();
+            if (!Filling()) ApplyRatings();
         });
     connect(queueRandom_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!filling_) TzvNewFileProvider::Instance().SetQueueRandom(on);
+        if (!Filling()) TzvNewFileProvider::Instance().SetQueueRandom(on);
     });
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(6, 4, 6, 6);
-    body->addWidget(general);
-    body->addWidget(library);
-    body->addWidget(queue);
-    body->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    Body()->addWidget(general);
+    Body()->addWidget(library);
+    Body()->addWidget(queue);
+    Body()->addStretch(1);
 
     Fill();
 }
@@ -106,8 +96,7 @@ QString TzvRandomSettingsForm::RatingsText() const {
     return ratings_->text();
 }
 
-void TzvRandomSettingsForm::Fill() {
-    filling_ = true;
+void TzvRandomSettingsForm::Load() {
     const TzvNewFileProvider& provider = TzvNewFileProvider::Instance();
     randomPlay_->setChecked(provider.RandomPlay());
     mode_->setCurrentIndex(int(provider.DBRandomMode()));
@@ -117,7 +106,6 @@ void TzvRandomSettingsForm::Fill() {
     queueRandom_->setChecked(provider.QueueRandom());
     UpdateRatingsText();
     UpdateEnabling();
-    filling_ = false;
 }
 
 void TzvRandomSettingsForm::ApplyRatings() {
@@ -155,16 +143,5 @@ bool TzvRandomSettingsForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return TzvBaseForm::eventFilter(watched, event);
-}
-
-void TzvRandomSettingsForm::WndProc(TzvMessage& msg) {
-    if (msg.Msg == ZM_NEXTTRACKSETTINGSCHANGED)
-        Fill();
-    else
-        TzvBaseForm::WndProc(msg);
-}
-
-void TzvRandomSettingsForm::AfterShow() {
-    Fill();
+    return TzvGadgetForm::eventFilter(watched, event);
 }

@@ -6,16 +6,15 @@
 //
 // Thread: main.
 
-#include "ui/BaseForm_zv.h"
+#include "ui/gadgets/GadgetForm_zv.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QToolButton;
-class TzvGadgetHeader;
 
-class TzvRandomSettingsForm : public TzvBaseForm {
+class TzvRandomSettingsForm : public TzvGadgetForm {
     Q_OBJECT
 public:
     explicit TzvRandomSettingsForm(QWidget* parent = nullptr);
@@ -24,17 +23,14 @@ public:
     QString RatingsText() const;
 
 protected:
-    void WndProc(TzvMessage& msg) override;
-    void AfterShow() override;
+    void Load() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Fill();
     void UpdateEnabling();
     void UpdateRatingsText();
     void ApplyRatings();
 
-    TzvGadgetHeader* header_;
     QCheckBox* randomPlay_;
     QLabel* modeLabel_;
     QComboBox* mode_;
@@ -44,5 +40,4 @@ private:
     QList<QAction*> ratingActions_; // entry i stands for rating i + 1
     QLabel* help_;
     QCheckBox* queueRandom_;
-    bool filling_ = false;
 };

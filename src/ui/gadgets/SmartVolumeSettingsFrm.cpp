@@ -1,6 +1,7 @@
 #include "ui/gadgets/SmartVolumeSettingsFrm.h"
 
 #include "engine/DSPItems_zv.h"
+#include "ui/gadgets/SettingsButtons_zv.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -86,30 +87,8 @@ TzvSmartVolumeSettingsForm::TzvSmartVolumeSettingsForm(TzvSmartVolume& smartVolu
     for (auto it = explanations_.cbegin(); it != explanations_.cend(); ++it)
         it.key()->installEventFilter(this);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->addButton(QDialogButtonBox::Apply)->setText(tr("Apply"));
-    buttons->addButton(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
-    buttons->addButton(QDialogButtonBox::RestoreDefaults)->setText(tr("Defaults"));
-    connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
-        switch (buttons->standardButton(button)) {
-        case QDialogButtonBox::Ok:
-            ApplySettings();
-            accept();
-            break;
-        case QDialogButtonBox::Apply:
-            ApplySettings();
-            break;
-        case QDialogButtonBox::Cancel:
-            reject();
-            break;
-        case QDialogButtonBox::RestoreDefaults:
-            SetDefaults();
-            break;
-        default:
-            break;
-        }
-    });
+    auto* buttons = CreateSettingsButtons(
+        this, [this] { ApplySettings(); }, [this] { SetDefaults(); });
 
     for (QCheckBox* box : {active_, usePrediction_, preAmp_})
         connect(box, &QCheckBox::toggled, this, &TzvSmartVolumeSettingsForm::UpdateEnabling);

@@ -4,6 +4,7 @@
 #include "core/MessageBox_zv.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/TagUtil_zv.h"
+#include "ui/gadgets/SettingsButtons_zv.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -66,30 +67,8 @@ TzvTagSettingsForm::TzvTagSettingsForm(QWidget* parent) : QDialog(parent) {
     pages_->addTab(BuildPairPage(pgReplacements), tr("Word replacements"));
     pages_->addTab(BuildPairPage(pgMasks), tr("Advanced masks"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->addButton(QDialogButtonBox::Apply)->setText(tr("Apply"));
-    buttons->addButton(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
-    buttons->addButton(QDialogButtonBox::RestoreDefaults)->setText(tr("Defaults"));
-    connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
-        switch (buttons->standardButton(button)) {
-        case QDialogButtonBox::Ok:
-            ApplySettings();
-            accept();
-            break;
-        case QDialogButtonBox::Apply:
-            ApplySettings();
-            break;
-        case QDialogButtonBox::Cancel:
-            reject();
-            break;
-        case QDialogButtonBox::RestoreDefaults:
-            SetDefaults();
-            break;
-        default:
-            break;
-        }
-    });
+    auto* buttons = CreateSettingsButtons(
+        this, [this] { ApplySettings(); }, [this] { SetDefaults(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
