@@ -44,7 +44,7 @@ TzvEqualizerForm::TzvEqualizerForm(QWidget* parent)
     sliders->addWidget(new QLabel(tr("PreAmp"), this), 1, 0, Qt::AlignHCenter);
     sliders->setColumnMinimumWidth(1, 6);
     for (int i = 0; i < kBandCount; ++i) {
-        // Only the first band carries the scale texts; the others line up beside it.
+        // The pre-amp slider carries the scale texts; the bands beside it share its scale.
         auto* band = new TzvScaleSlider(-12, 12, QStringList(), this);
         band->setObjectName(QStringLiteral("slBand%1").arg(i));
         band->Slider()->setAccessibleName(QString::fromLatin1(kBandNames[i]));

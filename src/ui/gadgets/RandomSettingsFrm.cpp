@@ -14,12 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const char* const kRatingNames[] = {"Outstanding", "Very Good", "Good",    "Normal",
-                                    "Bad",         "Very Bad",  "Terrible"};
-
-} // namespace
-
 TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     : TzvGadgetForm(tr("Random settings"), TzvCommandsDataModule::Instance().actViewRandomSettings,
                     ZM_NEXTTRACKSETTINGSCHANGED, parent) {
@@ -38,8 +32,8 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     modeLabel_->setBuddy(mode_);
     ratingsMenu_ = new QMenu(this);
     ratingsMenu_->installEventFilter(this);
-    for (const char* name : kRatingNames) {
-        QAction* action = ratingsMenu_->addAction(tr(name));
+    for (int rating = rtOutstanding; rating <= rtTerrible; ++rating) {
+        QAction* action = ratingsMenu_->addAction(RatingText(rating));
         action->setCheckable(true);
         ratingActions_ << action;
     }
