@@ -171,6 +171,12 @@ TEST_F(SettingsDialogTest, TagSettingsWordListsRoundTripIntoTheWordRules) {
         addLower->click();
     }
     EXPECT_EQ(form.LowerCase(), (QStringList{QStringLiteral("of"), QStringLiteral("the")}));
+    lowerEdit->setText(QStringLiteral("x"));
+    addLower->click();
+    auto* lower = Child<QListWidget>(&form, QStringLiteral("lbLowerCase"));
+    lower->item(2)->setSelected(true);
+    Child<QPushButton>(&form, QStringLiteral("btnRemoveLowerCase"))->click();
+    EXPECT_EQ(form.LowerCase(), (QStringList{QStringLiteral("of"), QStringLiteral("the")}));
     Child<QLineEdit>(&form, QStringLiteral("edUpperCase"))->setText(QStringLiteral("dj"));
     Child<QPushButton>(&form, QStringLiteral("btnAddUpperCase"))->click();
 
