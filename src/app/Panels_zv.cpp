@@ -7,6 +7,11 @@
 #include "ui/cd/CDFrm.h"
 #include "ui/encoder/EncoderFrm.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
+#include "ui/gadgets/CrossFaderFrm.h"
+#include "ui/gadgets/EqualizerFrm.h"
+#include "ui/gadgets/RandomSettingsFrm.h"
+#include "ui/gadgets/SmartVolumeSettingsFrm.h"
+#include "ui/gadgets/TagSettingsFrm.h"
 #include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/QueueFrm.h"
 #include "ui/grids/RadioFrm.h"
@@ -35,4 +40,16 @@ void RegisterPanels() {
     TzvPanelRegistry::RegisterDialog(TzvDialogKind::EncoderSettings, [](QWidget* parent) {
         TzvEncoderSettingsForm(TzvEncoder::Instance(), parent).exec();
     });
+    TzvPanelRegistry::Register(TzvPanelKind::Equalizer, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvEqualizerForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::CrossFader, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvCrossFaderForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::RandomSettings, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvRandomSettingsForm>(host);
+    });
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::SmartVolumeSettings,
+                                     &TzvSmartVolumeSettingsForm::Execute);
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::TagSettings, &TzvTagSettingsForm::Execute);
 }
