@@ -2,8 +2,13 @@
 
 #include "app/AppWiring_zv.h"
 #include "app/Panels_zv.h"
+#include "automation/DesktopFiles_zv.h"
+#include "automation/Mpris_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
+#include "core/Errors_zv.h"
+#include "core/Log_zv.h"
+#include "core/MessageBox_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/IntroScan_zv.h"
 #include "engine/Player_zv.h"
@@ -52,7 +57,18 @@ int main(int argc, char* argv[]) {
         [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },
     };
-    hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
+    hooks.CreateMainWindow = [&] {
+        // At every start the desktop learns which program runs Zevo's files and bus name.
+        try {
+            WriteDesktopFiles(UserDataFolder(), RunningProgramPaths());
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Warning! ") + ExceptionText(e), QStringLiteral("Zevo"));
+        }
+        mainForm = std::make_unique<TzvMainForm>();
+        // Media keys come through MPRIS; the KeyboardHook setting switches them on and off.
+        if (TzvAppSettings::Instance().KeyboardHook && !InstallMediaKeys())
+            ShowError(QStringLiteral("Could not install Keyboardhook."));
+    };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
     hooks.ShowMainWindow = [&] {
         mainForm->show();
@@ -60,6 +76,7 @@ int main(int argc, char* argv[]) {
     };
     hooks.FreeMainWindow = [&] {
         if (splash) splash->close();
+        UninstallMediaKeys();
         mainForm.reset();
     };
     hooks.StopPlayback = [] { TzvPlayer::Instance().Stop(); };
