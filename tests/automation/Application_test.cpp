@@ -65,6 +65,8 @@ TEST(AutomationInterface, ServesTheCheckedInInterfaceAndAnswersErrorsWithTheMess
     EXPECT_EQ(zevo.Get(QStringLiteral("Duration")).toInt(), 0);
     EXPECT_EQ(zevo.Get(QStringLiteral("Position")).toInt(), 0);
     EXPECT_EQ(zevo.Get(QStringLiteral("Speed")).toInt(), 100);
+    EXPECT_TRUE(zevo.Set(QStringLiteral("Position"), 30));
+    EXPECT_EQ(zevo.Get(QStringLiteral("Position")).toInt(), 0) << "a seek without a track";
     const QDBusMessage fft = zevo.Call(QStringLiteral("FFTData"));
     ASSERT_TRUE(Ok(fft));
     EXPECT_EQ(fft.arguments().value(0).toByteArray(), QByteArray(1020, '\0'));
@@ -90,6 +92,15 @@ TEST(AutomationInterface, PlayFileListPlaysAPaddedPathAndQueuesTheRestOfAList) {
     EXPECT_GT(zevo.Get(QStringLiteral("Duration")).toInt(), 100);
     const QDBusMessage fft = zevo.Call(QStringLiteral("FFTData"));
     EXPECT_EQ(fft.arguments().value(0).toByteArray().size(), 1020);
+    ASSERT_TRUE(zevo.Set(QStringLiteral("Position"), 60));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const int position = zevo.Get(QStringLiteral("Position")).toInt();
+            return position >= 60 && position < 110;
+        },
+        20000));
+    ASSERT_TRUE(zevo.Set(QStringLiteral("Speed"), 150));
+    EXPECT_EQ(zevo.Get(QStringLiteral("Speed")).toInt(), 150);
 
     // Two lines: the first plays at once, only the second waits in the queue, so Next plays it
     // (and not the first a second time).

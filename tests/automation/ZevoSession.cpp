@@ -113,6 +113,13 @@ QVariant ZevoSession::Get(const QString& property) {
     return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
 }
 
+bool ZevoSession::Set(const QString& property, const QVariant& value) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    call << kInterface << property << QVariant::fromValue(QDBusVariant(value));
+    return Bus().call(call, QDBus::Block, 60000).type() == QDBusMessage::ReplyMessage;
+}
+
 bool ZevoSession::Listen(SignalLog& log) {
     bool all = true;
     for (const char* member : {"PlayingTrackChanged", "BeforeShutdown", "EngineStateChanged",

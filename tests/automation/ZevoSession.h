@@ -57,6 +57,8 @@ public:
     QDBusMessage Call(const QString& method, const QVariantList& args = {});
     /// Reads a property (an invalid QVariant on an error).
     QVariant Get(const QString& property);
+    /// Writes a property; true on a successful reply.
+    bool Set(const QString& property, const QVariant& value);
     /// Connects every signal of the interface to log.
     bool Listen(SignalLog& log);
 
