@@ -3,10 +3,7 @@
 # (The entries are written by ZevoDesktopFiles, the same code Zevo uses at every start.)
 include(GNUInstallDirs)
 
-install(TARGETS Zevo ZevoTool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET ZevoLauncher)
-  install(TARGETS ZevoLauncher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS Zevo ZevoLauncher ZevoTool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/zevo.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

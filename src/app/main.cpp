@@ -1,6 +1,7 @@
 // Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
 
 #include "app/AppWiring_zv.h"
+#include "app/Automation_zv.h"
 #include "app/Panels_zv.h"
 #include "automation/DesktopFiles_zv.h"
 #include "automation/Mpris_zv.h"
@@ -38,6 +39,8 @@ int main(int argc, char* argv[]) {
 
     WireProgram(TzvLibraryUse::Stored);
     RegisterPanels();
+    // On the bus before the singletons: calls wait in the queue until the loop runs.
+    StartAutomation([&]() -> QWidget* { return mainForm.get(); });
 
     TzvCoreHooks hooks;
     // The public data module owns the log: creating it rotates and opens the log.

@@ -8,14 +8,16 @@
 #include <functional>
 
 struct TzvAutomationHooks {
-    std::function<void()> Minimize;
-    std::function<void()> Restore;
-    std::function<void()> RestoreMinimize;
-    /// The window state: 0 normal, 1 minimized, 2 maximized.
-    std::function<int()> WindowState;
+    /// Executes actExitZevo (closes the main window, which ends the program).
     std::function<void()> Exit;
-    std::function<void()> Hide;
-    std::function<void()> Show;
+    /// Executes actHideZevo (to the tray, or minimized when there is no tray).
+    std::function<void()> Minimize;
+    /// Executes actShowZevo.
+    std::function<void()> Restore;
+    /// True when the main window is minimized (iconic) or hidden to the tray.
+    std::function<bool()> IsMinimized;
+    /// Brings the main window to the front (MPRIS Raise).
+    std::function<void()> Raise;
 };
 
 /// The hooks of the process; the wiring assigns them at start.

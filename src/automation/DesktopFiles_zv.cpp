@@ -45,16 +45,11 @@ QByteArray Lines(const QStringList& lines) {
 } // namespace
 
 TzvProgramPaths RunningProgramPaths() {
-    const QString folder = QCoreApplication::applicationDirPath();
-    TzvProgramPaths paths = InstalledProgramPaths(folder);
+    TzvProgramPaths paths = InstalledProgramPaths(QCoreApplication::applicationDirPath());
     paths.Zevo = QCoreApplication::applicationFilePath();
     if (!QFileInfo(paths.Launcher).isExecutable()) {
-        const QString built = QDir::cleanPath(folder + QStringLiteral("/../launcher/ZevoLauncher"));
         const QString onPath = QStandardPaths::findExecutable(QStringLiteral("ZevoLauncher"));
-        if (QFileInfo(built).isExecutable())
-            paths.Launcher = built;
-        else if (!onPath.isEmpty())
-            paths.Launcher = onPath;
+        if (!onPath.isEmpty()) paths.Launcher = onPath;
     }
     return paths;
 }

@@ -28,8 +28,8 @@ struct TzvDesktopFile {
     QByteArray Contents;
 };
 
-/// The paths of the running program: Zevo itself, and ZevoLauncher beside it (or, in a build
-/// folder, in the launcher's own folder; else the one on PATH).
+/// The paths of the running program: Zevo itself, and ZevoLauncher beside it (else the one on
+/// PATH).
 TzvProgramPaths RunningProgramPaths();
 /// The paths of programs installed in binFolder.
 TzvProgramPaths InstalledProgramPaths(const QString& binFolder);

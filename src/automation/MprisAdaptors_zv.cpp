@@ -15,7 +15,7 @@ bool TzvMprisRootAdaptor::CanQuit() const {
 }
 
 bool TzvMprisRootAdaptor::CanRaise() const {
-    return bool(AutomationHooks().Restore);
+    return bool(AutomationHooks().Raise);
 }
 
 QString TzvMprisRootAdaptor::DesktopEntry() const {
@@ -32,7 +32,7 @@ QStringList TzvMprisRootAdaptor::SupportedMimeTypes() const {
 
 void TzvMprisRootAdaptor::Raise() {
     service_->Defer([] {
-        if (const auto& restore = AutomationHooks().Restore) restore();
+        if (const auto& raise = AutomationHooks().Raise) raise();
     });
 }
 

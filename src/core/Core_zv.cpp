@@ -111,9 +111,13 @@ int TzvCore::Run(const TzvCoreHooks& hooks) {
         poll.start(10);
         wait.exec();
     }
-    RunHook(hooks_.ShowMainWindow);
-
-    const int code = QCoreApplication::exec();
+    // A close request during the wait (the session ending, an automation Exit) has already shut
+    // everything down and ended the loops: the window stays hidden and the program ends.
+    int code = 0;
+    if (!shutDown_) {
+        RunHook(hooks_.ShowMainWindow);
+        code = QCoreApplication::exec();
+    }
 
     QCoreApplication::processEvents();
     RunHook(hooks_.FreeMainWindow);

@@ -2,17 +2,17 @@
 // the real playerctl, playing through the WAV file output.
 
 #include "Ffmpeg.h"
-#include "TestSupport.h"
+#include "ZevoSession.h"
+#include "core/Util_zv.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
+#include <QDBusReply>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -43,62 +43,26 @@ public Q_SLOTS:
 
 class ZevoOverMpris : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(zvtest::HaveFfmpeg());
-        bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(bus_.waitForStarted(10000));
-        ASSERT_TRUE(WaitFor([&] { return bus_.canReadLine(); }, 20000)) << "no private bus";
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        connection_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address_, QStringLiteral("mpris-test")));
-        ASSERT_TRUE(connection_->isConnected()) << address_.toStdString();
+    bool MprisRegistered() {
+        const QDBusReply<bool> reply = session_.Bus().interface()->isServiceRegistered(kMprisName);
+        return reply.isValid() && reply.value();
     }
-
-    void TearDown() override {
-        if (zevo_.state() != QProcess::NotRunning) {
-            zevo_.terminate();
-            if (!zevo_.waitForFinished(30000)) zevo_.kill();
-            zevo_.waitForFinished(5000);
-        }
-        connection_.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test"));
-        bus_.kill();
-        bus_.waitForFinished(5000);
-    }
-
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZEVO_OUTPUT_DEVICE"), QStringLiteral("WAV file output"));
-        env.insert(QStringLiteral("ZEVO_WAV_OUTPUT"), files_.filePath(QStringLiteral("out.wav")));
-        return env;
-    }
-
-    void StartZevo() {
-        zevo_.setProcessEnvironment(Environment());
-        zevo_.setProcessChannelMode(QProcess::ForwardedChannels);
-        zevo_.start(QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo"), {});
-        ASSERT_TRUE(zevo_.waitForStarted(10000));
-    }
-
-    bool MprisRegistered() const { return connection_->interface()->isServiceRegistered(kMprisName); }
 
     void StartZevoWithMpris() {
-        StartZevo();
-        ASSERT_TRUE(WaitFor([&] { return MprisRegistered(); }, 90000)) << "Zevo did not appear on the bus";
+        ASSERT_TRUE(session_.StartZevo());
+        ASSERT_TRUE(WaitFor([&] { return MprisRegistered(); }, 60000)) << "no MPRIS player on the bus";
         const char* path = "/org/mpris/MediaPlayer2";
-        ASSERT_TRUE(connection_->connect(kMprisName, path, "org.freedesktop.DBus.Properties",
-                                         "PropertiesChanged", &signals_,
-                                         SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList))));
-        ASSERT_TRUE(connection_->connect(kMprisName, path, "org.mpris.MediaPlayer2.Player", "Seeked",
-                                         &signals_, SLOT(OnSeeked(qlonglong))));
+        QDBusConnection bus = session_.Bus();
+        ASSERT_TRUE(bus.connect(kMprisName, path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                &signals_, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList))));
+        ASSERT_TRUE(bus.connect(kMprisName, path, "org.mpris.MediaPlayer2.Player", "Seeked", &signals_,
+                                SLOT(OnSeeked(qlonglong))));
     }
 
     /// Runs "playerctl -p zevo ARGS"; its trimmed standard output, or "error: ..." on failure.
     QString Playerctl(const QStringList& arguments) {
         QProcess process;
-        process.setProcessEnvironment(Environment());
+        process.setProcessEnvironment(session_.Environment());
         process.start(QStringLiteral("playerctl"), QStringList{"-p", "zevo"} + arguments);
         if (!process.waitForFinished(30000)) return QStringLiteral("error: playerctl hangs");
         if (process.exitCode() != 0)
@@ -114,17 +78,12 @@ protected:
     double PositionSeconds() { return Playerctl({"position"}).toDouble(); }
 
     QString Song(const QString& name, double seconds, const QString& artist, const QString& title) {
-        const QString path = files_.filePath(name);
+        const QString path = session_.File(name);
         EXPECT_TRUE(zvtest::MakeMp3(path, seconds, 440, artist, title));
         return path;
     }
 
-    TestHome home_;
-    QTemporaryDir files_;
-    QProcess bus_;
-    QString address_;
-    std::unique_ptr<QDBusConnection> connection_;
-    QProcess zevo_;
+    ZevoSession session_;
     SignalRecorder signals_;
 };
 
@@ -134,7 +93,7 @@ TEST_F(ZevoOverMpris, PlayerctlPlaysSeeksPausesAndMovesOn) {
     // The cover beside the file becomes the art, written into Zevo's temporary folder.
     QImage cover(40, 30, QImage::Format_RGB32);
     cover.fill(Qt::red);
-    ASSERT_TRUE(cover.save(files_.filePath(QStringLiteral("folder.jpg"))));
+    ASSERT_TRUE(cover.save(session_.File(QStringLiteral("folder.jpg"))));
     StartZevoWithMpris();
     EXPECT_EQ(Playerctl({"status"}), QStringLiteral("Stopped"));
 
@@ -147,8 +106,7 @@ TEST_F(ZevoOverMpris, PlayerctlPlaysSeeksPausesAndMovesOn) {
     const qint64 length = Playerctl({"metadata", "mpris:length"}).toLongLong();
     EXPECT_NEAR(double(length), 40e6, 1.5e6);
     const QUrl art(Playerctl({"metadata", "mpris:artUrl"}));
-    EXPECT_TRUE(art.toLocalFile().startsWith(home_.Path() + "/XDG_DATA_HOME/Zevo/Temp/"))
-        << art.toString().toStdString();
+    EXPECT_TRUE(art.toLocalFile().startsWith(TempFolder())) << art.toString().toStdString();
     EXPECT_EQ(QImage(art.toLocalFile()).size(), cover.size());
     ASSERT_TRUE(WaitFor([&] { return PositionSeconds() >= 1; }, 20000));
 
@@ -173,12 +131,12 @@ TEST_F(ZevoOverMpris, PlayerctlPlaysSeeksPausesAndMovesOn) {
     ASSERT_TRUE(WaitForOutput({"status"}, QStringLiteral("Stopped")));
 
     // An address Zevo cannot play is refused with the reason, and nothing starts.
-    const QString notes = files_.filePath(QStringLiteral("notes.txt"));
+    const QString notes = session_.File(QStringLiteral("notes.txt"));
     QFile(notes).open(QIODevice::WriteOnly);
     QDBusMessage open = QDBusMessage::createMethodCall(kMprisName, "/org/mpris/MediaPlayer2",
                                                        "org.mpris.MediaPlayer2.Player", "OpenUri");
     open << QUrl::fromLocalFile(notes).toString();
-    const QDBusMessage reply = connection_->call(open, QDBus::Block, 30000);
+    const QDBusMessage reply = session_.Bus().call(open, QDBus::Block, 30000);
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_TRUE(reply.errorMessage().contains(notes)) << reply.errorMessage().toStdString();
     WaitFor([] { return false; }, 1000);
@@ -215,20 +173,19 @@ TEST_F(ZevoOverMpris, LoopShuffleAndVolumeAnnounceEachRealChangeOnce) {
     EXPECT_DOUBLE_EQ(last.value("Volume").toDouble(), 0.25);
 
     // The repeat modes are Zevo's settings: the stored ones follow.
-    zevo_.terminate();
-    ASSERT_TRUE(zevo_.waitForFinished(30000));
-    QSettings settings(home_.Path() + "/XDG_CONFIG_HOME/Zevo/Zevo.conf", QSettings::IniFormat);
+    ASSERT_TRUE(session_.StopZevo());
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     EXPECT_EQ(settings.value("NewFileProvider/RandomPlay").toString().toLower(), QStringLiteral("true"));
     EXPECT_EQ(settings.value("NewFileProvider/RepeatSong").toString().toLower(), QStringLiteral("false"));
 }
 
 TEST_F(ZevoOverMpris, StartWritesTheDesktopFilesAndKeyboardHookOffKeepsMprisOff) {
     {
-        QSettings settings(home_.Path() + "/XDG_CONFIG_HOME/Zevo/Zevo.conf", QSettings::IniFormat);
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
         settings.setValue("Application/KeyboardHook", "False");
     }
-    StartZevo();
-    const QString data = home_.Path() + "/XDG_DATA_HOME/";
+    ASSERT_TRUE(session_.StartZevo());
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME") + u'/';
     const QString service = data + "dbus-1/services/org.zevo.Zevo.service";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(service); }, 90000)) << "no activation file written";
     QFile file(service);
@@ -238,7 +195,7 @@ TEST_F(ZevoOverMpris, StartWritesTheDesktopFilesAndKeyboardHookOffKeepsMprisOff)
 
     // Media keys are switched off: no MPRIS player appears.
     EXPECT_FALSE(WaitFor([&] { return MprisRegistered(); }, 3000));
-    EXPECT_EQ(zevo_.state(), QProcess::Running);
+    EXPECT_TRUE(session_.NameOwned());
 }
 
 } // namespace

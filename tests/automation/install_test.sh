@@ -11,9 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs=(Zevo ZevoTool)
-# The launcher joins the installation once it is part of the build.
-[[ -x "$build/src/launcher/ZevoLauncher" ]] && programs+=(ZevoLauncher)
+programs=(Zevo ZevoLauncher ZevoTool)
 for program in "${programs[@]}"; do
   [[ -x "$prefix/bin/$program" ]] || fail "bin/$program not installed"
 done
