@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -118,6 +119,10 @@ TEST_F(ZevoOverMpris, PlayerctlPlaysSeeksPausesAndMovesOn) {
     ASSERT_EQ(Playerctl({"position", "10-"}), QString());
     ASSERT_TRUE(WaitFor([&] { return signals_.seeks.size() >= 2; }, 20000));
     EXPECT_NEAR(double(signals_.seeks.last()), 15e6, 2.5e6);
+    // A seek made elsewhere in Zevo (here through its own interface) is announced too.
+    ASSERT_TRUE(session_.Set(QStringLiteral("Position"), 32));
+    ASSERT_TRUE(WaitFor([&] { return signals_.seeks.size() >= 3; }, 20000));
+    EXPECT_NEAR(double(signals_.seeks.last()), 32e6, 2.5e6);
 
     ASSERT_EQ(Playerctl({"pause"}), QString());
     ASSERT_TRUE(WaitForOutput({"status"}, QStringLiteral("Paused")));
@@ -143,7 +148,7 @@ TEST_F(ZevoOverMpris, PlayerctlPlaysSeeksPausesAndMovesOn) {
     EXPECT_EQ(Playerctl({"status"}), QStringLiteral("Stopped"));
 }
 
-TEST_F(ZevoOverMpris, LoopShuffleAndVolumeAnnounceEachRealChangeOnce) {
+TEST_F(ZevoOverMpris, LoopShuffleVolumeAndRateAnnounceEachRealChangeOnce) {
     StartZevoWithMpris();
     const struct {
         QStringList command;
@@ -171,6 +176,23 @@ TEST_F(ZevoOverMpris, LoopShuffleAndVolumeAnnounceEachRealChangeOnce) {
     }
     const QVariantMap last = signals_.changes.last();
     EXPECT_DOUBLE_EQ(last.value("Volume").toDouble(), 0.25);
+
+    // Rate is the speed, kept within 50 % to 300 %.
+    const auto setRate = [&](double rate) {
+        QDBusMessage set = QDBusMessage::createMethodCall(kMprisName, "/org/mpris/MediaPlayer2",
+                                                          "org.freedesktop.DBus.Properties", "Set");
+        set << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Rate")
+            << QVariant::fromValue(QDBusVariant(rate));
+        return session_.Bus().call(set, QDBus::Block, 30000).type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(setRate(7.0));
+    ASSERT_TRUE(WaitFor([&] { return signals_.Count("Rate") == 1; }, 20000));
+    EXPECT_DOUBLE_EQ(signals_.changes.last().value("Rate").toDouble(), 3.0);
+    EXPECT_EQ(session_.Get(QStringLiteral("Speed")).toInt(), 300);
+    ASSERT_TRUE(setRate(3.0));
+    ASSERT_TRUE(setRate(1.25));
+    ASSERT_TRUE(WaitFor([&] { return signals_.Count("Rate") == 2; }, 20000));
+    EXPECT_EQ(session_.Get(QStringLiteral("Speed")).toInt(), 125);
 
     // The repeat modes are Zevo's settings: the stored ones follow.
     ASSERT_TRUE(session_.StopZevo());
