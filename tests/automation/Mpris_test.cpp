@@ -220,6 +220,26 @@ TEST_F(ZevoOverMpris, StartWritesTheDesktopFilesAndKeyboardHookOffKeepsMprisOff)
     EXPECT_TRUE(session_.NameOwned());
 }
 
+TEST_F(ZevoOverMpris, AnotherOwnerOfTheNameLeavesZevoAnInstanceName) {
+    // Another Zevo on the same bus (another login's copy) holds the plain name.
+    ASSERT_TRUE(session_.Bus().registerService(kMprisName));
+    ASSERT_TRUE(session_.StartZevo());
+    const QString instance = kMprisName + QStringLiteral(".instance%1").arg(session_.OwnerPid());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QDBusReply<bool> reply = session_.Bus().interface()->isServiceRegistered(instance);
+            return reply.isValid() && reply.value();
+        },
+        60000))
+        << instance.toStdString();
+    QProcess playerctl;
+    playerctl.setProcessEnvironment(session_.Environment());
+    playerctl.start(QStringLiteral("playerctl"),
+                    {"-p", instance.mid(QStringLiteral("org.mpris.MediaPlayer2.").size()), "status"});
+    ASSERT_TRUE(playerctl.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(playerctl.readAllStandardOutput()).trimmed(), QStringLiteral("Stopped"));
+}
+
 } // namespace
 
 #include "Mpris_test.moc"
