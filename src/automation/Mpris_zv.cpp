@@ -99,12 +99,12 @@ void TzvMpris::Seek(qint64 offsetUs) {
         Refresh();
         if (!state_.CanSeek) return;
         TzvPlayer& player = TzvPlayer::Instance();
-        const qint64 target = player.Position() + std::llround(double(offsetUs) / 1e6);
-        if (target > state_.Track.LengthSeconds) {
+        const double target = player.Position() + double(offsetUs) / 1e6;
+        if (target > double(state_.Track.LengthSeconds)) {
             player.Next();
             return;
         }
-        player.SetPosition(int(std::max<qint64>(target, 0)));
+        player.SetPosition(int(std::lround(std::max(target, 0.0))));
         EmitSeeked();
     });
 }
