@@ -4,17 +4,19 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <gtest/gtest.h>
+#include <QTimer>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
-const QStringList kObsoleteMainFormKeys = {"BarsSaved", "CDTab", "RadioTab", "RemoteTab", "VisualizationTab",
-                                           "AdvancedBar/x", "EnhancementBar/x", "FilterBar/x", "MainBar/x",
-                                           "PlayerBar/x"};
+const QStringList kObsoleteMainFormKeys = {
+    "BarsSaved",        "CDTab",       "RadioTab",  "RemoteTab",  "VisualizationTab", "AdvancedBar/x",
+    "EnhancementBar/x", "FilterBar/x", "MainBar/x", "PlayerBar/x"};
 
 void WriteOldSettings(const QString& version) {
     QSettings s(SettingsFilePath(), QSettings::IniFormat);
@@ -24,11 +26,14 @@ void WriteOldSettings(const QString& version) {
     s.setValue("Application/NativeStyle", "True");
     s.setValue("Application/NonNativeStyle", "False");
     s.setValue("Application/SkinName", "Blue");
-    for (const QString& key : kObsoleteMainFormKeys) s.setValue("MainForm/" + key, 1);
+    for (const QString& key : kObsoleteMainFormKeys)
+        s.setValue("MainForm/" + key, 1);
     s.setValue("MainForm/Left", 10);
 }
 
-QString ZevoBinary() { return QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo"); }
+QString ZevoBinary() {
+    return QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo");
+}
 } // namespace
 
 TEST(Core, UpgradeFromBefore3RemovesObsoleteSettingsOnce) {
@@ -48,7 +53,8 @@ TEST(Core, UpgradeFromBefore3RemovesObsoleteSettingsOnce) {
         EXPECT_FALSE(s.contains("Application/NativeStyle"));
         EXPECT_FALSE(s.contains("Application/NonNativeStyle"));
         EXPECT_EQ(s.value("Application/SkinName").toString(), QStringLiteral("Blue"));
-        for (const QString& key : kObsoleteMainFormKeys) EXPECT_FALSE(s.contains("MainForm/" + key)) << key.toStdString();
+        for (const QString& key : kObsoleteMainFormKeys)
+            EXPECT_FALSE(s.contains("MainForm/" + key)) << key.toStdString();
         EXPECT_EQ(s.value("MainForm/Left").toInt(), 10);
         EXPECT_EQ(s.value("MainForm/StartupUpdateCheck").toString(), QStringLiteral("True"));
     }
@@ -72,7 +78,8 @@ TEST(Core, SecondCopyExitsAtOnceAndSigtermClosesWithSettingsSaved) {
     first.start(ZevoBinary(), {});
     ASSERT_TRUE(first.waitForStarted());
     const QString log = LogFolder() + QStringLiteral("Application.log");
-    ASSERT_TRUE(WaitFor([&] { return QSettings(SettingsFilePath(), QSettings::IniFormat).contains("Version"); }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return QSettings(SettingsFilePath(), QSettings::IniFormat).contains("Version"); }, 20000));
     EXPECT_TRUE(QFile::exists(log));
 
     QProcess second;
@@ -95,4 +102,32 @@ TEST(Core, SecondCopyExitsAtOnceAndSigtermClosesWithSettingsSaved) {
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(logFile.readAll().contains("Zevo closed"));
+}
+
+TEST(Core, CloseRequestWhileTheLibraryLoadsEndsTheProgram) {
+    TestHome home;
+    bool shown = false;
+    bool freed = false;
+    TzvCoreHooks hooks;
+    hooks.LibrariesLoaded = [] { return false; }; // the load never ends here
+    // The session ends (or an automation client exits the program) during the wait.
+    hooks.CreateMainWindow = [] {
+        QTimer::singleShot(50, [] {
+            TzvCore::Instance().Shutdown();
+            QCoreApplication::quit();
+        });
+    };
+    hooks.ShowMainWindow = [&] { shown = true; };
+    hooks.FreeMainWindow = [&] { freed = true; };
+    // A program that went on running would be stopped here, and the test fail.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(TzvCore::Instance().Run(hooks), 0);
+    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(freed);
 }
