@@ -7,9 +7,9 @@
 #include "core/Util_zv.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QLockFile>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -46,9 +46,7 @@ bool TzvCore::AcquireSingleInstance() {
     return lock->tryLock(0);
 }
 
-QString TzvCore::Version() const {
-    return ProgramVersion();
-}
+QString TzvCore::Version() const { return ProgramVersion(); }
 
 QString TzvCore::RecordVersion(const QString& version) {
     QFile::remove(TempFolder() + QLatin1String(kUpdateFileName));
@@ -59,12 +57,11 @@ QString TzvCore::RecordVersion(const QString& version) {
         s->remove(QStringLiteral("Compressor"));
         s->remove(QStringLiteral("DataBaseForm_1"));
         s->beginGroup(QStringLiteral("Application"));
-        for (const char* key : {"NativeStyle", "NonNativeStyle"})
-            s->remove(QLatin1String(key));
+        for (const char* key : {"NativeStyle", "NonNativeStyle"}) s->remove(QLatin1String(key));
         s->endGroup();
         s->beginGroup(QStringLiteral("MainForm"));
-        for (const char* key : {"BarsSaved", "CDTab", "RadioTab", "RemoteTab", "VisualizationTab",
-                                "AdvancedBar", "EnhancementBar", "FilterBar", "MainBar", "PlayerBar"})
+        for (const char* key : {"BarsSaved", "CDTab", "RadioTab", "RemoteTab", "VisualizationTab", "AdvancedBar",
+                                "EnhancementBar", "FilterBar", "MainBar", "PlayerBar"})
             s->remove(QLatin1String(key));
         s->setValue(QStringLiteral("StartupUpdateCheck"), QStringLiteral("True"));
         s->endGroup();
@@ -80,18 +77,16 @@ QString TzvCore::RecordVersion(const QString& version) {
 void TzvCore::InstallEndSessionHandler(std::function<void()> onEndSession) {
     if (gSignalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [onEndSession = std::move(onEndSession)] {
-                         char byte;
-                         [[maybe_unused]] const auto got = ::read(gSignalPipe[1], &byte, 1);
-                         if (onEndSession) onEndSession();
-                     });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onEndSession = std::move(onEndSession)] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(gSignalPipe[1], &byte, 1);
+        if (onEndSession) onEndSession();
+    });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
 int TzvCore::Run(const TzvCoreHooks& hooks) {
@@ -104,8 +99,7 @@ int TzvCore::Run(const TzvCoreHooks& hooks) {
 
     RecordVersion(Version());
     RunHook(hooks_.ShowSplash);
-    for (const auto& create : hooks_.CreateSingletons)
-        RunHook(create);
+    for (const auto& create : hooks_.CreateSingletons) RunHook(create);
     RunHook(hooks_.CreateMainWindow);
     if (hooks_.LibrariesLoaded && !hooks_.LibrariesLoaded()) {
         // Keep the loop running (the splash, the library's messages) until the load has ended.

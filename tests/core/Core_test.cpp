@@ -10,13 +10,13 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace {
-const QStringList kObsoleteMainFormKeys = {
-    "BarsSaved",        "CDTab",       "RadioTab",  "RemoteTab",  "VisualizationTab", "AdvancedBar/x",
-    "EnhancementBar/x", "FilterBar/x", "MainBar/x", "PlayerBar/x"};
+const QStringList kObsoleteMainFormKeys = {"BarsSaved", "CDTab", "RadioTab", "RemoteTab", "VisualizationTab",
+                                           "AdvancedBar/x", "EnhancementBar/x", "FilterBar/x", "MainBar/x",
+                                           "PlayerBar/x"};
 
 void WriteOldSettings(const QString& version) {
     QSettings s(SettingsFilePath(), QSettings::IniFormat);
@@ -26,14 +26,11 @@ void WriteOldSettings(const QString& version) {
     s.setValue("Application/NativeStyle", "True");
     s.setValue("Application/NonNativeStyle", "False");
     s.setValue("Application/SkinName", "Blue");
-    for (const QString& key : kObsoleteMainFormKeys)
-        s.setValue("MainForm/" + key, 1);
+    for (const QString& key : kObsoleteMainFormKeys) s.setValue("MainForm/" + key, 1);
     s.setValue("MainForm/Left", 10);
 }
 
-QString ZevoBinary() {
-    return QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo");
-}
+QString ZevoBinary() { return QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo"); }
 } // namespace
 
 TEST(Core, UpgradeFromBefore3RemovesObsoleteSettingsOnce) {
@@ -53,8 +50,7 @@ TEST(Core, UpgradeFromBefore3RemovesObsoleteSettingsOnce) {
         EXPECT_FALSE(s.contains("Application/NativeStyle"));
         EXPECT_FALSE(s.contains("Application/NonNativeStyle"));
         EXPECT_EQ(s.value("Application/SkinName").toString(), QStringLiteral("Blue"));
-        for (const QString& key : kObsoleteMainFormKeys)
-            EXPECT_FALSE(s.contains("MainForm/" + key)) << key.toStdString();
+        for (const QString& key : kObsoleteMainFormKeys) EXPECT_FALSE(s.contains("MainForm/" + key)) << key.toStdString();
         EXPECT_EQ(s.value("MainForm/Left").toInt(), 10);
         EXPECT_EQ(s.value("MainForm/StartupUpdateCheck").toString(), QStringLiteral("True"));
     }
@@ -78,8 +74,7 @@ TEST(Core, SecondCopyExitsAtOnceAndSigtermClosesWithSettingsSaved) {
     first.start(ZevoBinary(), {});
     ASSERT_TRUE(first.waitForStarted());
     const QString log = LogFolder() + QStringLiteral("Application.log");
-    ASSERT_TRUE(WaitFor(
-        [&] { return QSettings(SettingsFilePath(), QSettings::IniFormat).contains("Version"); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return QSettings(SettingsFilePath(), QSettings::IniFormat).contains("Version"); }, 20000));
     EXPECT_TRUE(QFile::exists(log));
 
     QProcess second;
