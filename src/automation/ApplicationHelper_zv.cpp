@@ -5,19 +5,9 @@
 #include "engine/Engine_zv.h"
 #include "engine/Player_zv.h"
 
-namespace {
-void Run(const std::function<void()>& callback) {
-    if (callback) callback();
-}
-} // namespace
-
 int AutomationEngineState() {
     const TzvEngine* engine = TzvEngine::Existing();
     return engine ? int(engine->State() & 0x07FF) : 0;
-}
-
-TzvApplicationHelper::TzvApplicationHelper() {
-    SetStoresSettings(false);
 }
 
 void TzvApplicationHelper::Post(int code) {
@@ -74,10 +64,10 @@ void TzvApplicationHelper::Relay(int code) {
         TzvPlayer::Instance().Reset();
         break;
     case RelayCode::Exit:
-        Run(AutomationHooks().Exit);
+        RunHook(AutomationHooks().Exit);
         break;
     case RelayCode::FirePlayingTrackChanged:
-        Run(OnPlayingTrackChanged);
+        RunHook(OnPlayingTrackChanged);
         break;
     case RelayCode::FireEngineStateChanged: {
         // The state is read when the event goes out, not when it was broadcast.
@@ -86,13 +76,13 @@ void TzvApplicationHelper::Relay(int code) {
         break;
     }
     case RelayCode::FireBeforeShutdown:
-        Run(OnBeforeShutdown);
+        RunHook(OnBeforeShutdown);
         break;
     case RelayCode::FireWindowStateChanged:
-        Run(OnWindowStateChanged);
+        RunHook(OnWindowStateChanged);
         break;
     case RelayCode::FireSettingsChanged:
-        Run(OnSettingsChanged);
+        RunHook(OnSettingsChanged);
         break;
     default:
         break;

@@ -15,8 +15,6 @@
 class TzvApplicationHelper : public TZevoObject {
     Q_OBJECT
 public:
-    TzvApplicationHelper();
-
     /// Raised from the relay; an empty callback is skipped.
     std::function<void()> OnPlayingTrackChanged;
     std::function<void()> OnBeforeShutdown;

@@ -24,10 +24,6 @@ QString TrackText(QString (TzvTrack::*field)() const) {
     return (playing.Track().*field)();
 }
 
-void RunHook(const std::function<void()>& hook) {
-    if (hook) hook();
-}
-
 // Blanks and control characters at both ends go.
 QString TrimControls(const QString& text) {
     qsizetype begin = 0;

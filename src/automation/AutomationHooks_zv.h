@@ -14,7 +14,7 @@ struct TzvAutomationHooks {
     std::function<void()> Minimize;
     /// Executes actShowZevo.
     std::function<void()> Restore;
-    /// True when the main window is minimized (iconic) or hidden to the tray.
+    /// True when the main window is minimized (iconic).
     std::function<bool()> IsMinimized;
     /// Brings the main window to the front (MPRIS Raise).
     std::function<void()> Raise;
@@ -22,3 +22,8 @@ struct TzvAutomationHooks {
 
 /// The hooks of the process; the wiring assigns them at start.
 TzvAutomationHooks& AutomationHooks();
+
+/// Runs hook unless it is empty.
+inline void RunHook(const std::function<void()>& hook) {
+    if (hook) hook();
+}

@@ -106,7 +106,8 @@ int TzvCore::Run(const TzvCoreHooks& hooks) {
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-            if (hooks_.LibrariesLoaded()) wait.quit();
+            // QCoreApplication::quit() does not reach this loop: a close request ends it here.
+            if (shutDown_ || hooks_.LibrariesLoaded()) wait.quit();
         });
         poll.start(10);
         wait.exec();

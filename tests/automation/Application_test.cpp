@@ -160,6 +160,17 @@ TEST(AutomationInterface, EnqueueSkipsUnknownExtensionsAndDeferredCommandsRunInO
             },
             30000));
     }
+
+    // Stop keeps the track loaded, Play restarts it, Reset releases it and clears the track.
+    ASSERT_TRUE(Ok(zevo.Call(QStringLiteral("Stop"))));
+    EXPECT_TRUE(
+        WaitFor([&] { return (zevo.Get(QStringLiteral("EngineState")).toInt() & kPlaying) == 0; }, 30000));
+    EXPECT_EQ(zevo.Get(QStringLiteral("FileName")).toString(), b);
+    ASSERT_TRUE(Ok(zevo.Call(QStringLiteral("Play"))));
+    EXPECT_TRUE(zevo.WaitForPlaying(b));
+    ASSERT_TRUE(Ok(zevo.Call(QStringLiteral("Reset"))));
+    EXPECT_TRUE(WaitFor([&] { return zevo.Get(QStringLiteral("FileName")).toString().isEmpty(); }, 30000));
+    EXPECT_EQ(zevo.Get(QStringLiteral("EngineState")).toInt() & (kPlaying | kPaused), 0);
 }
 
 TEST(AutomationInterface, SignalsReachEveryListenerAfterAnotherDisappearsAndShutdownComesFirst) {

@@ -23,6 +23,7 @@ LauncherRun RunLauncher(const ZevoSession& zevo, const QStringList& args, const 
     run.exitCode = launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
     return run;
 }
+
 } // namespace
 
 TEST(Launcher, WithoutVerbAndFileEndsAtOnceAndStartsNothing) {
@@ -63,11 +64,16 @@ TEST(Launcher, HandsTheFileToTheRunningPlayer) {
 }
 
 TEST(Launcher, StartsThePlayerWhenItIsNotRunning) {
-    ZevoSession zevo;
-    const QString a = zevo.ToneFile(QStringLiteral("a tone.wav"), 440);
-    const LauncherRun run = RunLauncher(zevo, {QStringLiteral("/Play"), a});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
-    ASSERT_TRUE(zevo.NameOwned()) << "the launcher returns once the player is on the bus";
-    EXPECT_TRUE(zevo.WaitForPlaying(a));
+    // Through D-Bus activation when a service file names Zevo, else by starting the program.
+    for (const bool activatable : {true, false}) {
+        SCOPED_TRACE(activatable ? "activation" : "started directly");
+        ZevoSession zevo(activatable);
+        const QString a = zevo.ToneFile(QStringLiteral("a tone.wav"), 440);
+        const LauncherRun run = RunLauncher(zevo, {QStringLiteral("/Play"), a});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.output.isEmpty()) << run.output.toStdString();
+        ASSERT_TRUE(zevo.NameOwned()) << "the launcher returns once the player is on the bus";
+        EXPECT_EQ(zevo.Activated(), activatable);
+        EXPECT_TRUE(zevo.WaitForPlaying(a));
+    }
 }

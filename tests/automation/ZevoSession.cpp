@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <csignal>
@@ -25,12 +26,19 @@ void SignalLog::Record(const QDBusMessage& message) {
     messages_ << message;
 }
 
-ZevoSession::ZevoSession() {
+ZevoSession::ZevoSession(bool activatable) {
     environment_ = QProcessEnvironment::systemEnvironment();
     environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment_.insert(QStringLiteral("ZEVO_OUTPUT_DEVICE"), QStringLiteral("WAV file output"));
     environment_.insert(QStringLiteral("ZEVO_WAV_OUTPUT"), File(QStringLiteral("out.wav")));
 
+    if (activatable) {
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
+        QDir().mkpath(folder);
+        QFile service(folder + QStringLiteral("/org.zevo.Zevo.service"));
+        EXPECT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.zevo.Zevo\nExec=" ZEVO_BINARY_DIR "/src/app/Zevo\n");
+    }
     daemon_.setProcessEnvironment(environment_);
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -72,6 +80,15 @@ bool ZevoSession::StartZevo() {
     zevo_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     zevo_.start(QStringLiteral(ZEVO_BINARY_DIR "/src/app/Zevo"), {});
     return zevo_.waitForStarted(10000) && WaitForName(true);
+}
+
+bool ZevoSession::Activated() {
+    // The daemon reports on its standard error, which QProcess reads only when asked.
+    daemon_.setReadChannel(QProcess::StandardError);
+    while (daemon_.waitForReadyRead(500))
+        daemonLog_ += daemon_.readAllStandardError();
+    daemonLog_ += daemon_.readAllStandardError();
+    return daemonLog_.contains("Successfully activated service 'org.zevo.Zevo'");
 }
 
 bool ZevoSession::NameOwned() {

@@ -30,8 +30,9 @@ private:
 
 class ZevoSession {
 public:
-    /// Private home and bus; Zevo is not started yet.
-    ZevoSession();
+    /// Private home and bus; Zevo is not started yet. activatable: the bus starts Zevo on
+    /// demand (a D-Bus service file names it, as an installed Zevo has).
+    explicit ZevoSession(bool activatable = false);
     /// Ends the player that owns org.zevo.Zevo (however it was started), then the bus.
     ~ZevoSession();
 
@@ -52,6 +53,9 @@ public:
     /// SIGTERM to the owner; true once its name is gone and the process has ended.
     bool StopZevo();
 
+    /// True once the private bus daemon has reported activating org.zevo.Zevo.
+    bool Activated();
+
     QDBusConnection Bus() const { return QDBusConnection(connectionName_); }
     /// Calls a member of org.zevo.Zevo.Application, waiting for the reply.
     QDBusMessage Call(const QString& method, const QVariantList& args = {});
@@ -71,4 +75,5 @@ private:
     QProcess daemon_;
     QProcess zevo_;
     QString connectionName_;
+    QByteArray daemonLog_;
 };
