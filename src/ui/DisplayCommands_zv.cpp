@@ -30,6 +30,10 @@ TzvDisplayCommands& TzvDisplayCommands::Instance() {
     return *gInstance;
 }
 
+TzvDisplayCommands* TzvDisplayCommands::Existing() {
+    return gInstance;
+}
+
 void TzvDisplayCommands::Free() {
     delete gInstance;
     gInstance = nullptr;

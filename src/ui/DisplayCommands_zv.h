@@ -23,6 +23,7 @@ class TzvDisplayCommands : public QObject {
 public:
     /// The one set of display commands, created on first use.
     static TzvDisplayCommands& Instance();
+    static TzvDisplayCommands* Existing();
     static void Free();
 
     /// The "&Graphical display" menu (owned here).

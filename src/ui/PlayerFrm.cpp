@@ -81,7 +81,7 @@ TzvPlayerForm::TzvPlayerForm(QWidget* parent) : TzvBaseForm(parent) {
 TzvPlayerForm::~TzvPlayerForm() {
     destroying_ = true;
     scrollTimer_.stop();
-    TzvDisplayCommands::Instance().SetDisplaySwitcher({});
+    if (TzvDisplayCommands* display = TzvDisplayCommands::Existing()) display->SetDisplaySwitcher({});
 }
 
 void TzvPlayerForm::BuildLayout() {
@@ -239,6 +239,7 @@ void TzvPlayerForm::BuildLayout() {
     connect(sldPosition_, &TzvSlider::Changed, this, &TzvPlayerForm::OnPositionChanged);
     positionRow->addWidget(sldPosition_, 1);
     main->addLayout(positionRow);
+    main->addStretch(); // spare height goes above the transport buttons, at the bottom
 
     // Transport buttons, each running its command.
     struct TzvTransport {

@@ -7,18 +7,16 @@
 #include <chrono>
 #include <cmath>
 
-TzvBaseVisualisation::TzvBaseVisualisation(QWidget* parent)
-    : QWidget(parent), timer_(std::make_unique<TzvThreadTimer>()) {
+TzvBaseVisualisation::TzvBaseVisualisation(QWidget* parent) : QWidget(parent) {
     resize(94, 20);
     // Every pixel is painted from the composed picture: nothing to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    timer_->SetSynchronize(true);
-    timer_->SetOnTimer([this](TzvThreadTimer*) { OnTick(); });
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kFrameIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &TzvBaseVisualisation::OnTick);
 }
 
-TzvBaseVisualisation::~TzvBaseVisualisation() {
-    timer_->SetEnabled(false);
-}
+TzvBaseVisualisation::~TzvBaseVisualisation() = default;
 
 quint32 TzvBaseVisualisation::SystemTick() {
     using namespace std::chrono;
@@ -100,11 +98,17 @@ bool TzvBaseVisualisation::ShownOnScreen() const {
 
 void TzvBaseVisualisation::UpdateTimer() {
     const bool wanted = IsFading() || (ShownOnScreen() && isEnabled() && Alpha() != 0);
-    timer_->SetInterval(kFrameIntervalMs);
-    timer_->SetEnabled(wanted);
+    if (wanted && !timer_.isActive()) timer_.start();
+    if (!wanted) timer_.stop();
 }
 
 void TzvBaseVisualisation::OnTick() {
+    // A fade advances when painting; off screen nothing paints, so the tick advances it, and the
+    // timer stops once the fade is over.
+    if (!ShownOnScreen()) {
+        AdvanceFade();
+        return;
+    }
     DoNeedData();
     update();
 }

@@ -11,15 +11,15 @@
 // Tick counts are 32-bit milliseconds; differences are taken unsigned, so they survive the
 // counter wrapping. Tests may replace the clock (SetTickSource).
 //
-// Thread: main. The frame timer runs on its own thread and hands each tick to the main thread.
+// Thread: main. The frame timer is a precise main-thread timer: a tick that would arrive while the
+// main thread is busy is dropped, not queued, and no thread hand-off costs a wake-up per frame.
 
 #include "core/Types_zv.h"
-#include "core/zvThreadTimer.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 enum class TzvBackgroundKind { bkControlBackground, bkVisualisationBackground };
 
@@ -56,7 +56,7 @@ public:
     /// Stops a running fade where it is, without AfterFade.
     void StopFade();
     /// True while the frame timer runs.
-    bool TimerActive() const { return timer_->Enabled(); }
+    bool TimerActive() const { return timer_.isActive(); }
 
     /// Draws the visualisation itself (no background) at full alpha on painter, sized as the control.
     virtual void DrawVisualisation(QPainter& painter) = 0;
@@ -97,7 +97,7 @@ private:
     void AdvanceFade();
     bool ShownOnScreen() const;
 
-    std::unique_ptr<TzvThreadTimer> timer_;
+    QTimer timer_;
     TickSource tickSource_;
     DrawBackgroundHandler onDrawBackground_;
     QColor color_;

@@ -1,5 +1,6 @@
 #include "visual/VUMeter_zv.h"
 
+#include "TestSupport.h"
 #include "VisualTestClock.h"
 
 #include <QApplication>
@@ -79,4 +80,15 @@ TEST(Visualisation, FrameTimerRunsOnlyWhileShownEnabledAndOpaque) {
     window.hide();
     meter->StopFade();
     EXPECT_FALSE(meter->TimerActive());
+}
+
+TEST(Visualisation, AFadeOffScreenEndsAndStopsTheTimer) {
+    TzvVUMeter meter; // never shown
+    meter.SetFadeSpeed(30);
+    meter.SetAlphaValue(0);
+    meter.FadeIn();
+    ASSERT_TRUE(meter.TimerActive());
+    EXPECT_TRUE(WaitFor([&] { return !meter.IsFading(); }, 3000));
+    EXPECT_EQ(meter.Alpha(), 255);
+    EXPECT_FALSE(meter.TimerActive());
 }
