@@ -132,18 +132,22 @@ void TzvBaseVisualisation::DoDrawBackground(QPainter& painter, TzvBackgroundKind
 
 void TzvBaseVisualisation::paintEvent(QPaintEvent*) {
     AdvanceFade();
+    const int alpha = Alpha();
+    if (alpha == 255) {
+        // Qt's backing store already composes off screen and copies once: draw straight into it.
+        QPainter painter(this);
+        painter.fillRect(rect(), Color());
+        DoDrawBackground(painter, TzvBackgroundKind::bkVisualisationBackground);
+        DrawVisualisation(painter);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     QPixmap picture(size() * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Color());
-    const int alpha = Alpha();
     if (alpha == 0) {
         QPainter painter(&picture);
         DoDrawBackground(painter, TzvBackgroundKind::bkControlBackground);
-    } else if (alpha == 255) {
-        QPainter painter(&picture);
-        DoDrawBackground(painter, TzvBackgroundKind::bkVisualisationBackground);
-        DrawVisualisation(painter);
     } else {
         QPixmap shown = picture;
         {
