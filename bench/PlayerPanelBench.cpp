@@ -9,6 +9,8 @@
 //       start-up fade-in is over, and whether a frame timer runs
 //   player_panel_bench shot FILE OUT.png [VU]
 //       a picture of the panel while FILE plays (with the VU meter when VU is given)
+//   player_panel_bench controls OUT.png
+//       a picture of the "Advanced player controls" gadget
 // bench/player_panel.sh runs them under Xvfb.
 
 #include "BenchHome.h"
@@ -18,6 +20,7 @@
 #include "engine/StreamEngines_zv.h"
 #include "library/Track_zv.h"
 #include "ui/DisplayCommands_zv.h"
+#include "ui/PlayerControlsFrm.h"
 #include "ui/PlayerFrm.h"
 #include "visual/Analyzer_zv.h"
 #include "visual/VUMeter_zv.h"
@@ -64,7 +67,7 @@ bool Play(const QString& file) {
 
 int Usage() {
     std::fprintf(stderr, "usage: player_panel_bench play FILE SECONDS shown|hidden | stopped SECONDS | "
-                         "shot FILE OUT.png [VU]\n");
+                         "shot FILE OUT.png [VU] | controls OUT.png\n");
     return 2;
 }
 
@@ -123,6 +126,13 @@ int main(int argc, char** argv) {
             if (!Play(args[1])) return 1;
             Run(2500);
             result = window.grab().save(args[2]) ? 0 : 1;
+        } else if (command == QLatin1String("controls") && args.size() == 2) {
+            delete form;
+            window.resize(260, 300);
+            TzvBaseForm::CreateEmbedded<TzvPlayerControlsForm>(&window);
+            window.show();
+            Run(300);
+            result = window.grab().save(args[1]) ? 0 : 1;
         } else {
             return Usage();
         }
