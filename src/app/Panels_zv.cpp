@@ -4,6 +4,8 @@
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
 #include "ui/PanelRegistry_zv.h"
+#include "ui/PlayerControlsFrm.h"
+#include "ui/PlayerFrm.h"
 #include "ui/cd/CDFrm.h"
 #include "ui/encoder/EncoderFrm.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
@@ -17,9 +19,12 @@
 #include "ui/grids/RadioFrm.h"
 
 void RegisterPanels() {
-    // Each panel's unit adds its registration here, for example:
-    // TzvPanelRegistry::Register(TzvPanelKind::Player, [](QWidget* host) {
-    //     return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    // Each panel's unit adds its registration here.
+    TzvPanelRegistry::Register(TzvPanelKind::Player,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::PlayerControls, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvPlayerControlsForm>(host);
+    });
     TzvPanelRegistry::Register(TzvPanelKind::Database, [](QWidget* host) {
         return TzvBaseForm::CreateEmbedded<TzvDataBaseForm>(host);
     });

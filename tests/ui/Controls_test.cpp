@@ -3,6 +3,8 @@
 #include "ui/controls/Controls_zv.h"
 #include "ui/controls/Slider_zv.h"
 
+#include "UiTestSupport.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -11,15 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sends one mouse event at a local point, with the global point derived from it.
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 struct ChangeLog {
     explicit ChangeLog(TzvSlider& slider) {
