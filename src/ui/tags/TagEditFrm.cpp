@@ -415,7 +415,8 @@ void TzvTagEditForm::WndProc(TzvMessage& msg) {
 }
 
 void TzvTagEditForm::AfterShow() {
-    adjustSize();
+    // Wide enough for the editors: the host's layout gives the height, the page scrolls.
+    if (auto* area = findChild<QScrollArea*>()) area->setMinimumWidth(area->widget()->sizeHint().width());
     modified_ = false;
     ReloadValueLists();
     if (activeGrid_) LoadRecords(ActiveSelection());
