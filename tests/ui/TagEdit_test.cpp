@@ -2,14 +2,17 @@
 // offscreen as a user would. Set ZEVO_SCREENSHOT_DIR to keep PNGs of the windows.
 
 #include "TestSupport.h"
+#include "core/Dispatcher_zv.h"
 #include "core/Singletons_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/FileLookout_zv.h"
+#include "library/GridView_zv.h"
 #include "library/PublicDM.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
+#include "ui/FormInterfaces_zv.h"
 #include "ui/tags/FilenameTagWizardFrm.h"
 #include "ui/tags/OrganizeFrm.h"
 #include "ui/tags/SearchProgressFrm.h"
@@ -165,6 +168,59 @@ TEST_F(TagEditTest, SaveAndNextOnTheLastRowMovesToTheFirst) {
     form.actSaveAndNext->trigger();
     EXPECT_EQ(records_[2]->Year(), QStringLiteral("2001"));
     EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[0]});
+}
+
+/// A list window as the grids present themselves to the panel: a form with a grid view.
+class StandInGridForm : public QWidget, public IzvDataForm, public IzvGridView {
+public:
+    explicit StandInGridForm(TzvTrackList* list) : list_(list) {}
+    int SelectedCount() const override { return int(selection.size()); }
+    QString ListName() const override { return QStringLiteral("Database"); }
+    QString ListCaption() const override { return QStringLiteral("Music files"); }
+    IzvGridView* GridView() const override { return const_cast<StandInGridForm*>(this); }
+    int ShownCount() const override { return list_->Count(); }
+    int TotalCount() const override { return list_->Count(); }
+    TzvTrackList* List() const override { return list_; }
+    TzvTrack* FocusedRecord() const override { return focused; }
+    std::vector<TzvTrack*> SelectedRecords() const override { return selection; }
+    void DeleteFocusedRow() override {}
+    bool FocusRecord(TzvTrack* record) override {
+        focused = record;
+        return true;
+    }
+    std::vector<TzvTrack*> selection;
+    TzvTrack* focused = nullptr;
+
+private:
+    TzvTrackList* list_;
+};
+
+TEST_F(TagEditTest, FollowsTheSelectionOfTheActiveGrid) {
+    TzvTagEditForm form;
+    form.show();
+    StandInGridForm grid(&list_);
+    QApplication::processEvents(); // the panel registers with the dispatcher
+    PostToAll(ZM_ACTIVEGRIDCHANGED, WPARAM(static_cast<QObject*>(&grid)));
+    grid.selection = {records_[0], records_[2]};
+    PostToAll(ZM_GRIDSELECTIONCHANGED, WPARAM(static_cast<QObject*>(&grid)));
+    ASSERT_TRUE(WaitFor([&] { return form.Records().size() == 2; }));
+    EXPECT_EQ(form.Records(), (std::vector<TzvTrack*>{records_[0], records_[2]}));
+
+    // "Save and Next" focuses the next row of that grid.
+    form.LoadRecords({records_[0]});
+    Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2002"));
+    form.actSaveAndNext->trigger();
+    EXPECT_EQ(grid.focused, records_[1]);
+    EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[1]});
+
+    // Hidden, the panel leaves its records alone.
+    form.hide();
+    grid.selection = {records_[2]};
+    PostToAll(ZM_GRIDSELECTIONCHANGED, WPARAM(static_cast<QObject*>(&grid)));
+    QApplication::processEvents();
+    EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[1]});
+    PostToAll(ZM_ACTIVEGRIDCHANGED, 0);
+    QApplication::processEvents();
 }
 
 TEST_F(TagEditTest, WizardPreviewsAMaskAndSavesTheGrid) {
