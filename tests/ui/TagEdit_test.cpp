@@ -8,10 +8,12 @@
 #include "library/FileLookout_zv.h"
 #include "library/GridView_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
+#include "tags/Tags_zv.h"
 #include "ui/FormInterfaces_zv.h"
 #include "ui/tags/FilenameTagWizardFrm.h"
 #include "ui/tags/OrganizeFrm.h"
@@ -275,6 +277,41 @@ TEST_F(TagEditTest, WizardMasksAreKeptInTheirFile) {
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray());
+}
+
+TEST(TagEditSave, TheBackgroundTagSaveWritesTheEditedFieldIntoTheFile) {
+    TestHome home;
+    CapturedBoxes boxes;
+    {
+        TzvPublicDataModule data;
+        ASSERT_TRUE(WaitFor([&] { return data.ListsLoaded(); }));
+        const QString path = home.Path() + QStringLiteral("/song.mp3");
+        fixtures::WriteFile(path, fixtures::Tag(3, 0,
+                                                fixtures::Frame23("TIT2", fixtures::Latin1Text("Song")) +
+                                                    fixtures::Frame23("TPE1", fixtures::Latin1Text("Band")),
+                                                100) +
+                                      fixtures::Audio(8000));
+        TzvTrackList& library = *data.ListByName(QStringLiteral("Database"));
+        TzvTrack* track = library.AddNew();
+        track->SetFileName(path);
+        ReadTags(&library, *track);
+        ASSERT_EQ(track->Title(), QStringLiteral("Song"));
+
+        TzvTagEditForm form;
+        form.LoadRecords({track});
+        Child<QComboBox>(&form, "cbGenre")->setEditText(QStringLiteral("Jazz"));
+        form.actSave->trigger();
+
+        auto fileTags = [&] {
+            TzvTags tags;
+            tags.ReadFromFile(path, false);
+            return tags.Genre() + u'|' + tags.Title() + u'|' + tags.Artist();
+        };
+        EXPECT_TRUE(WaitFor([&] { return fileTags() == QStringLiteral("Jazz|Song|Band"); }, 20000))
+            << fileTags().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return !track->State().Contains(tsTagNotSaved); }, 20000));
+    }
+    TzvSingletons::FreeAll(); // before the test's home goes
 }
 
 TEST(OrganizeForm, ShowsTheExampleAndStoresTheSettings) {
