@@ -282,6 +282,10 @@ void OrganizeTrack(TzvTrackList* list, TzvTrack& track, const TzvOrganizeSetting
     const QString newName = OrganizedFileName(track, settings);
     if (newName == oldName) return;
     const QString folder = QFileInfo(newName).path();
+    // The folders this step creates, deepest first: a failed move takes them back.
+    QStringList created;
+    for (QString path = folder; path.size() > 1 && !PathExists(path); path = QFileInfo(path).path())
+        created << path;
     if (!QDir().mkpath(folder))
         throw EOrganizer(QStringLiteral("Unable to creating directory.\r\ndir:  %1\r\n").arg(folder) +
                          kDashes);
@@ -292,12 +296,16 @@ void OrganizeTrack(TzvTrackList* list, TzvTrack& track, const TzvOrganizeSetting
         CopyFileNoReplace(oldFolder + picture, folder + picture);
 
     QString why;
-    if (!MoveFileSafely(oldName, newName, &why))
+    if (!MoveFileSafely(oldName, newName, &why)) {
+        if (!created.isEmpty()) QFile::remove(folder + picture);
+        for (const QString& path : std::as_const(created))
+            QDir().rmdir(path);
         throw EOrganizer(
             QStringLiteral("Unable to rename file.\r\nfrom: %1\r\nto:   %2\r\n>> Please make sure that "
                            "the destination doens't already exists.\r\nreason: %3\r\n")
                 .arg(oldName, newName, why) +
             kDashes);
+    }
     {
         std::unique_ptr<TzvListWriteGuard> bracket;
         if (list) bracket = std::make_unique<TzvListWriteGuard>(*list);

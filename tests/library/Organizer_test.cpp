@@ -177,6 +177,17 @@ TEST_F(OrganizerFiles, AFolderThatCannotBeMadeKeepsFileAndRecord) {
     EXPECT_EQ(Read(file), "audio");
 }
 
+TEST_F(OrganizerFiles, AMissingFileLeavesNoNewFolders) {
+    const QString gone = home_.Path() + QStringLiteral("/in/gone.mp3");
+    Make(QStringLiteral("in/folder.jpg"), "jpeg");
+    TzvTrack* t = Add(gone, {"X", "", "Best", "Y"});
+    const QStringList errors = OrganizeList(list_, settings_, {});
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(t->FileName(), gone);
+    EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/X")));
+    EXPECT_TRUE(QFileInfo::exists(root_) == false || QDir(root_).isEmpty());
+}
+
 TEST_F(OrganizerFiles, IncompleteTagsEndTheRunWithTheirMessage) {
     const QString file = Make(QStringLiteral("in/a.mp3"), "audio");
     Add(file, {"X", "", "Best", ""});
