@@ -2,6 +2,7 @@
 
 #include "core/AppSettings_zv.h"
 #include "library/PublicDM.h"
+#include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
 
 #include <QDialogButtonBox>
@@ -95,8 +96,13 @@ void AddFolder(QWidget* parent) {
 
 void AddFiles(QWidget* parent) {
     TzvAppSettings& settings = TzvAppSettings::Instance();
+    // Music files by the stream-format table (file formats: keys starting with "."), play lists, all.
+    QStringList patterns{QStringLiteral("*.m3u")};
+    for (const TzvStreamFormat& format : TzvStreamFormats::Instance().Formats())
+        if (format.Key.startsWith(u'.')) patterns << u'*' + format.Key;
+    const QString filter = QStringLiteral("Music files (%1);;All files (*)").arg(patterns.join(u' '));
     const QStringList files =
-        QFileDialog::getOpenFileNames(parent, QStringLiteral("Add files"), settings.LastOpenPath);
+        QFileDialog::getOpenFileNames(parent, QStringLiteral("Add files"), settings.LastOpenPath, filter);
     if (files.isEmpty()) return;
     TzvPublicDataModule& data = TzvPublicDataModule::Instance();
     data.AddFiles(files.join(u'\n'), data.ListByName(QStringLiteral("Database")), false);
