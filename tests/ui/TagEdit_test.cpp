@@ -202,7 +202,7 @@ TEST_F(TagEditTest, FollowsTheSelectionOfTheActiveGrid) {
     form.show();
     StandInGridForm grid(&list_);
     QApplication::processEvents(); // the panel registers with the dispatcher
-    PostToAll(ZM_ACTIVEGRIDCHANGED, WPARAM(static_cast<QObject*>(&grid)));
+    PostToAll(ZM_ACTIVEGRIDCHANGED, WPARAM(static_cast<IzvDataForm*>(&grid))); // either side names it
     grid.selection = {records_[0], records_[2]};
     PostToAll(ZM_GRIDSELECTIONCHANGED, WPARAM(static_cast<QObject*>(&grid)));
     ASSERT_TRUE(WaitFor([&] { return form.Records().size() == 2; }));

@@ -12,6 +12,7 @@
 #include "ui/tags/FilenameTagWizardFrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -52,6 +53,18 @@ void RememberValue(QComboBox* combo) {
         combo->addItem(text);
         combo->setEditText(text);
     }
+}
+
+// The list window a grid message names: only a living widget that is a list window counts,
+// whether the sender passed the widget or its IzvDataForm side.
+QObject* LiveGridForm(WPARAM wParam) {
+    if (!wParam) return nullptr;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        auto* form = dynamic_cast<IzvDataForm*>(w);
+        if (form && (WPARAM(w) == wParam || WPARAM(form) == wParam)) return w;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -393,12 +406,11 @@ std::vector<TzvTrack*> TzvTagEditForm::ActiveSelection() const {
 void TzvTagEditForm::WndProc(TzvMessage& msg) {
     switch (msg.Msg) {
     case ZM_ACTIVEGRIDCHANGED:
-        // Only list windows post it; 0 means no list is active.
-        activeGrid_ = reinterpret_cast<QObject*>(msg.wParam);
+        activeGrid_ = LiveGridForm(msg.wParam); // 0: no list is active
         break;
     case ZM_GRIDSELECTIONCHANGED:
         if (isVisible()) {
-            if (!activeGrid_ && msg.wParam) activeGrid_ = reinterpret_cast<QObject*>(msg.wParam);
+            if (!activeGrid_) activeGrid_ = LiveGridForm(msg.wParam);
             LoadRecords(ActiveSelection());
         }
         break;
