@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of Zevo's windows, headless, into docs/screenshots/ (or the
-# folder given). Usage: scripts/screenshots.sh [OUT_DIR]
+# Takes the README's screenshots of the windows (offscreen) into docs/screenshots/: each widget
+# test that shows a window worth a picture grabs it when ZEVO_SCREENSHOTS names a folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$(mkdir -p "${1:-$root/docs/screenshots}" && cd "${1:-$root/docs/screenshots}" && pwd)"
-cmake --build "$root/build" --target ui_tags_tests >/dev/null
+out="$root/docs/screenshots"
+"$root/scripts/build.sh" "$root/build" Release -DZEVO_BUILD_TESTS=ON
 
 sandbox="$(mktemp -d /tmp/zevo-shots.XXXXXX)"
 trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/runtime"
+mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/runtime" "$out"
 chmod 700 "$sandbox/runtime"
 export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
-export XDG_RUNTIME_DIR="$sandbox/runtime" QT_QPA_PLATFORM=offscreen ZEVO_SCREENSHOT_DIR="$out"
-
+export XDG_RUNTIME_DIR="$sandbox/runtime" QT_QPA_PLATFORM=offscreen ZEVO_SCREENSHOTS="$out"
+export ZEVO_OUTPUT_DEVICE="${ZEVO_OUTPUT_DEVICE:-Null output}"
+cd "$root/build"
+# The CD view with a named disc, the ripper/converter window during a job, their dialogs.
+dbus-run-session -- tests/ui/ui_cd_encoder_tests >/dev/null
+dbus-run-session -- tests/ui/ui_tests --gtest_filter='CDDBMultipleMatches*:EncoderSettings*' >/dev/null
 # The tag editor with three tracks, the filename-to-tag wizard, the organizer, the scan progress.
-"$root/build/tests/ui/ui_tags_tests" --gtest_brief=1 \
-    --gtest_filter='TagEditTest.ManyRecords*:TagEditTest.WizardPreviews*:OrganizeForm.*:AddFolderTest.Scans*'
+dbus-run-session -- tests/ui/ui_tags_tests \
+    --gtest_filter='TagEditTest.ManyRecords*:TagEditTest.WizardPreviews*:OrganizeForm.*:AddFolderTest.Scans*' >/dev/null
 echo "Screenshots in $out"

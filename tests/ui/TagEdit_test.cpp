@@ -1,5 +1,5 @@
 // The tag editor panel, the filename-to-tag wizard, the organizer dialog and "Add folder", driven
-// offscreen as a user would. Set ZEVO_SCREENSHOT_DIR to keep PNGs of the windows.
+// offscreen as a user would. Set ZEVO_SCREENSHOTS to keep PNGs of the windows.
 
 #include "TestSupport.h"
 #include "core/Dispatcher_zv.h"
@@ -37,7 +37,7 @@
 namespace {
 
 void Screenshot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("ZEVO_SCREENSHOT_DIR");
+    const QByteArray dir = qgetenv("ZEVO_SCREENSHOTS");
     if (dir.isEmpty()) return;
     QApplication::processEvents(); // pending layout requests
     w->grab().save(QString::fromLocal8Bit(dir) + u'/' + QLatin1String(name) + QStringLiteral(".png"));
