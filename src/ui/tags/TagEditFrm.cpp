@@ -399,7 +399,10 @@ void TzvTagEditForm::OpenWizard() {
 
 std::vector<TzvTrack*> TzvTagEditForm::ActiveSelection() const {
     if (auto* form = dynamic_cast<IzvDataForm*>(activeGrid_.data()))
-        if (IzvGridView* grid = form->GridView()) return grid->SelectedRecords();
+        if (IzvGridView* grid = form->GridView()) {
+            if (auto* data = TzvPublicDataModule::Existing()) return data->GetSelection(grid);
+            return grid->SelectedRecords();
+        }
     return {};
 }
 
