@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the windows (offscreen) into docs/screenshots/: each widget
+# test that shows a window worth a picture grabs it when ZEVO_SCREENSHOTS names a folder.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$root/docs/screenshots"
+"$root/scripts/build.sh" "$root/build" Release -DZEVO_BUILD_TESTS=ON
+
+sandbox="$(mktemp -d /tmp/zevo-shots.XXXXXX)"
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/data" "$sandbox/runtime" "$out"
+chmod 700 "$sandbox/runtime"
+export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
+export XDG_RUNTIME_DIR="$sandbox/runtime" QT_QPA_PLATFORM=offscreen ZEVO_SCREENSHOTS="$out"
+export ZEVO_OUTPUT_DEVICE="${ZEVO_OUTPUT_DEVICE:-Null output}"
+cd "$root/build"
+# The CD view with a named disc, the ripper/converter window during a job, their dialogs.
+dbus-run-session -- tests/ui/ui_cd_encoder_tests >/dev/null
+dbus-run-session -- tests/ui/ui_tests --gtest_filter='CDDBMultipleMatches*:EncoderSettings*' >/dev/null
+echo "Screenshots in $out"
