@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -35,20 +36,34 @@ long ResidentKb() {
     return 0;
 }
 
-// Runs step then paints the grid at once; prints the median and the worst of runs.
-void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step) {
-    std::vector<double> ms;
+// The processor time of the calling thread (the main thread does all of the window's work), which
+// a busy machine does not inflate the way it inflates the wall-clock time.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs step then paints the grid at once; prints the median and the worst of runs. prepare runs
+// before each step, outside the time.
+void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step,
+             const std::function<void()>& prepare = {}) {
+    std::vector<double> ms, cpu;
     for (int i = 0; i < runs; ++i) {
+        if (prepare) prepare();
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = ThreadCpuMs();
         step(i);
         grid->viewport()->repaint();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(ThreadCpuMs() - cpuStart);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.1f ms   worst %7.1f ms   (%d runs)\n", name, ms[ms.size() / 2], ms.back(),
-                runs);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-44s median %7.1f ms  worst %7.1f ms  main-thread cpu median %7.1f ms  (%d runs)\n", name,
+                ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2], runs);
 }
 
 } // namespace
@@ -109,11 +124,17 @@ int main(int argc, char** argv) {
             [&](int) { QTest::keyClick(grid, Qt::Key_PageDown); });
     form->SetGrouping({});
     TzvTrackList& queue = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
-    Measure("select all + Enqueue selection", grid, 4, [&](int) {
-        queue.Clear();
-        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-        TzvPublicDataModule::Instance().EnqueueSelection(grid);
-    });
+    Measure(
+        "select all + Enqueue selection", grid, 4,
+        [&](int) {
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            TzvPublicDataModule::Instance().EnqueueSelection(grid);
+        },
+        [&] {
+            queue.Clear();
+            grid->selectionModel()->clear();
+        });
+
     std::printf("  queue after enqueue: %d records\n", queue.Count());
     queue.Clear();
     grid->selectionModel()->clear();

@@ -6,8 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 shift $(( $# > 0 ? 1 : 0 ))
-library="$build/bench/library-200000.zvd"
-if [ ! -s "$library" ]; then
-  python3 "$root/bench/make_library_records.py" 200000 | "$build/src/tool/ZevoTool" list build "$library"
-fi
+library="$("$root/bench/big_library.sh" "$build")"
 "$build/bench/datasource_bench" --library "$library" "$@"

@@ -204,8 +204,11 @@ TzvBaseDataForm::TzvBaseDataForm(TzvGridKind kind, TzvBaseDataFormSettings* sett
 }
 
 TzvBaseDataForm::~TzvBaseDataForm() {
+    // Nothing of this window reacts to the last refreshes of its rows.
+    disconnect(grid_->GridModel(), nullptr, this, nullptr);
+    disconnect(grid_->selectionModel(), nullptr, this, nullptr);
     if (active_) PostActiveGrid(false);
-    if (editBracket_ && list_) list_->EndUpdate();
+    if (editBracket_ && source_ && list_) list_->EndUpdate();
     StoreLayout();
     if (source_) source_->SetFilterPredicate({});
 }
@@ -407,7 +410,9 @@ int TzvBaseDataForm::TotalCount() const {
 }
 
 void TzvBaseDataForm::SelectionChanged() {
-    selectedCount_ = int(TzvPublicDataModule::Instance().GetSelection(grid_).size());
+    TzvPublicDataModule* module = TzvPublicDataModule::Existing();
+    if (!module) return;
+    selectedCount_ = int(module->GetSelection(grid_).size());
     PostToAll(ZM_GRIDSELECTIONCHANGED, static_cast<IzvDataForm*>(this), nullptr);
 }
 
@@ -667,6 +672,7 @@ bool TzvBaseDataForm::HandleDrop(QDropEvent* event, bool commit) {
             return true;
         }
         list_->AddTracks(source->DraggedRecords());
+        source_->Refresh(); // the new rows show at once, not only after the list's notification
         return true;
     }
     if (!mime->hasUrls() || !kind_.ShellDrops || !TzvAppSettings::Instance().ShellDragDrop || !list_)

@@ -18,6 +18,7 @@
 #include "ui/grids/TrackGrid_zv.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -164,7 +165,7 @@ private:
     TzvGridKind kind_;
     TzvObjectPtr<TzvBaseDataFormSettings> settings_;
     TzvTrackList* list_ = nullptr;
-    TzvDataSource* source_ = nullptr;
+    QPointer<TzvDataSource> source_; // the data module's, which may go first at shutdown
     QVBoxLayout* formLayout_ = nullptr;
     QWidget* gridPanel_ = nullptr;
     QWidget* groupBox_ = nullptr;

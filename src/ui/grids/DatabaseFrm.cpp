@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,8 +28,8 @@ namespace {
 
 using C = TzvCommandsDataModule;
 
-// Pending events run after this many library records while a filter list is rebuilt.
-constexpr int kRecordsPerEventTurn = 4096;
+// Pending events run this often (milliseconds) while a filter list is rebuilt.
+constexpr int kEventTurnMs = 100;
 
 TzvGridKind LibraryKind() {
     TzvGridKind kind;
@@ -297,13 +298,17 @@ void TzvDataBaseForm::RebuildValues(TzvTrackList& target, TzvTrackGrid* grid, bo
 
     QStringList values;
     {
-        QSet<QString> seen;
+        // Most records repeat a value exactly: those are found without folding their case.
+        QSet<QString> seen, seenExact;
         seen.reserve(256);
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         int count = library->Count();
         for (int i = 0; i < count; ++i) {
-            if (i % kRecordsPerEventTurn == kRecordsPerEventTurn - 1) {
+            if (i % 1024 == 1023 && sinceEvents.elapsed() >= kEventTurnMs) {
                 // Let the window breathe; the library may change meanwhile, so its size is read again.
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sinceEvents.restart();
                 count = library->Count();
                 if (i >= count) break;
             }
@@ -312,6 +317,8 @@ void TzvDataBaseForm::RebuildValues(TzvTrackList& target, TzvTrackGrid* grid, bo
             if (!track) continue;
             if (onlyArtist && track->Artist().compare(artist, Qt::CaseInsensitive) != 0) continue;
             const QString value = albums ? track->Album() : track->Artist();
+            if (seenExact.contains(value)) continue;
+            seenExact.insert(value);
             const QString key = value.toUpper();
             if (seen.contains(key)) continue;
             seen.insert(key);

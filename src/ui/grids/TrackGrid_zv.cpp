@@ -95,7 +95,7 @@ TzvTrackGrid::TzvTrackGrid(TzvDataSource* source, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAlternatingRowColors(true);
     setRootIsDecorated(true); // the branch area holds the row indicator
-    setIndentation(16);
+    setIndentation(12);       // narrow, so a grouped "#" column keeps room for its numbers
     setAllColumnsShowFocus(true);
     setTextElideMode(Qt::ElideRight);
     setWordWrap(false);

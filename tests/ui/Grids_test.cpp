@@ -1,0 +1,448 @@
+// The track-list windows: column layouts stored as ColumnData, the text filter, grouping, the
+// Enter and double-click actions, Delete, drag and drop between grids and from a file manager,
+// the playing-row indicator, the active-list notification and the library's quick filter.
+
+#include "MessageRecorder.h"
+#include "TestSupport.h"
+#include "Wav.h"
+#include "core/AppSettings_zv.h"
+#include "core/Errors_zv.h"
+#include "core/Log_zv.h"
+#include "core/Singletons_zv.h"
+#include "core/Util_zv.h"
+#include "engine/PlayingTrack_zv.h"
+#include "library/PublicDM.h"
+#include "library/Tracklist_zv.h"
+#include "ui/grids/DatabaseFrm.h"
+#include "ui/grids/QueueFrm.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+/// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+    *os << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+namespace {
+
+struct Rec {
+    const char* artist;
+    const char* title;
+    const char* album;
+    const char* albumArtist;
+    const char* file;
+};
+
+class GridsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TzvLibraryHooks hooks;
+        hooks.StartLoading = [] {};
+        hooks.ListsLoaded = [] { return true; };
+        hooks.Loading = [] { return false; };
+        hooks.RefreshNewTags = [](TzvTrackList&) {};
+        hooks.Play = [this](const TzvTrack& track) { played_ << track.FileName(); };
+        hooks.PlayingFileName = [] { return TzvPlayingTrack::Instance().FileName(); };
+        TzvPublicDataModule::SetHooks(hooks);
+        TzvAppSettings::Instance().DefaultEnterAction = zv::dacPlay;
+        TzvAppSettings::Instance().DefaultDblClickAction = zv::dacPlay;
+    }
+    void TearDown() override {
+        forms_.clear();
+        TzvSingletons::FreeAll();
+        TzvPublicDataModule::SetHooks({});
+    }
+    static TzvTrackList& List(const char* name) {
+        return *TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(name));
+    }
+    /// Adds records with the values as given (as stored lists are read: no word rules).
+    static void Fill(TzvTrackList& list, const std::vector<Rec>& records) {
+        list.LoadWith([&] { FillRecords(list, records); });
+    }
+    static void FillRecords(TzvTrackList& list, const std::vector<Rec>& records) {
+        for (const Rec& r : records) {
+            TzvTrack* track = list.AddNew();
+            track->SetFileName(QString::fromUtf8(r.file));
+            track->SetArtist(QString::fromUtf8(r.artist));
+            track->SetTitle(QString::fromUtf8(r.title));
+            track->SetAlbum(QString::fromUtf8(r.album));
+            track->SetAlbumArtist(QString::fromUtf8(r.albumArtist));
+        }
+    }
+    template <class T> T* Show() {
+        auto* form = new T;
+        form->FinishCreating();
+        form->resize(900, 500);
+        form->show();
+        forms_.emplace_back(form);
+        QCoreApplication::processEvents(); // registers with the dispatcher
+        return form;
+    }
+    void Close(QWidget* form) {
+        std::erase_if(forms_, [&](const auto& f) { return f.get() == form; });
+    }
+    /// The file names of the grid's visible rows in displayed order.
+    static QStringList Shown(TzvTrackGrid* grid) {
+        QStringList names;
+        for (const TzvTrack* track : grid->VisibleRecords())
+            names << QFileInfo(track->FileName()).fileName();
+        return names;
+    }
+    static QStringList Names(const TzvTrackList& list) {
+        QStringList names;
+        for (int i = 0; i < list.Count(); ++i)
+            names << QFileInfo(list.Get(i)->FileName()).fileName();
+        return names;
+    }
+    static void SelectRows(TzvTrackGrid* grid, int first, int last) {
+        QItemSelection selection(
+            grid->GridModel()->IndexOfSourceRow(first),
+            grid->GridModel()->IndexOfSourceRow(last, grid->GridModel()->columnCount() - 1));
+        grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        grid->selectionModel()->setCurrentIndex(grid->GridModel()->IndexOfSourceRow(first),
+                                                QItemSelectionModel::NoUpdate);
+    }
+    /// Drags mime over target (entering at the row, or below the rows) and drops it there, as
+    /// the drag manager does; true when the grid took the drop.
+    static bool Drop(TzvTrackGrid* target, QMimeData* mime, int row = -1) {
+        if (!mime) return false;
+        const QPoint at = row < 0 ? QPoint(20, target->viewport()->height() - 5)
+                                  : target->visualRect(target->GridModel()->IndexOfSourceRow(row)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target->viewport(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target->viewport(), &drop);
+        QCoreApplication::processEvents(); // the list's notification
+        return drop.isAccepted();
+    }
+
+    TestHome home_;
+    CapturedBoxes boxes_;
+    QStringList played_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};
+
+const std::vector<Rec> kLibrary = {
+    {"The Beatles", "Help!", "Help!", "", "/m/beatles/help.mp3"},
+    {"Queen", "Bohemian Rhapsody", "A Night at the Opera", "", "/m/queen/bohemian.mp3"},
+    {"Various", "Song", "Hits", "Compilation Artists", "/m/various/song.mp3"},
+    {"Bjork", "Army of Me", "Post", "", "/m/BJORK/ARMY.mp3"},
+    {"queen", "Love of My Life", "A Night at the Opera", "", "/m/queen/love.mp3"},
+};
+
+} // namespace
+
+TEST(ColumnData, RecordsOfTwentyFiveBytes) {
+    const TzvColumnState state{3, true, 1, 150, -1, 2, 0};
+    const QByteArray expected = QByteArray::fromHex("03000000"
+                                                    "01"
+                                                    "01000000"
+                                                    "96000000"
+                                                    "ffffffff"
+                                                    "02000000"
+                                                    "00000000");
+    EXPECT_EQ(ColumnsToStream({state}), expected);
+    EXPECT_EQ(StreamToColumns(expected + expected, 2), (std::vector<TzvColumnState>{state, state}));
+    for (int size : {0, 24, 26, 49}) {
+        try {
+            StreamToColumns(QByteArray(size, '\0'), 2);
+            ADD_FAILURE() << size << " bytes were taken";
+        } catch (const EZevoError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Size of stream incorrect in routine StreamToColumns"));
+        }
+    }
+}
+
+TEST_F(GridsTest, ColumnLayoutRoundTripThroughColumnData) {
+    Fill(List("Database"), kLibrary);
+    auto* form = Show<TzvDataBaseForm>();
+    const std::vector<TzvColumnState> designed = form->ColumnStates();
+    QHeaderView* header = form->Grid()->header();
+    header->moveSection(header->visualIndex(2), 0); // "Title" first
+    header->setSectionHidden(6, true);              // "Year"
+    header->resizeSection(1, 222);                  // "Artist"
+    form->SetGrouping({3});                         // by "Album"
+    form->Grid()->GridModel()->SetSortColumns({{2, Qt::DescendingOrder}});
+    const std::vector<TzvColumnState> changed = form->ColumnStates();
+    ASSERT_NE(changed, designed);
+    EXPECT_EQ(form->ColumnsToStream().size(), 14 * 25);
+    Close(form); // stores the layout
+
+    form = Show<TzvDataBaseForm>();
+    EXPECT_EQ(form->ColumnStates(), changed);
+    EXPECT_EQ(form->Grid()->GridModel()->GroupColumns(), std::vector<int>{3});
+    EXPECT_TRUE(form->findChild<QWidget*>(QStringLiteral("GroupByBox"))->isVisible());
+}
+
+TEST_F(GridsTest, StoredLayoutOfTheWrongSizeIsLoggedAndTheDesignStays) {
+    auto* designedForm = Show<TzvQueueForm>();
+    const std::vector<TzvColumnState> designed = designedForm->ColumnStates();
+    Close(designedForm);
+    {
+        TzvBaseDataFormSettings settings(QStringLiteral("QueueForm"));
+        settings.AfterConstruction();
+        settings.ColumnData = QByteArray(6 * 24, '\x01');
+        settings.SaveSettings();
+    }
+    auto* form = Show<TzvQueueForm>();
+    EXPECT_EQ(form->ColumnStates(), designed);
+    QFile log(LogFolder() + QStringLiteral("Application.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype line =
+        text.indexOf("ExceptionHandler GenerateColumns: Size of stream incorrect in routine "
+                     "StreamToColumns");
+    ASSERT_GE(line, 0) << text.toStdString();
+    EXPECT_TRUE(text.left(line).endsWith("[TzvBaseDataForm]   ")) << text.toStdString();
+}
+
+TEST_F(GridsTest, FilterTextMatchesFiveFieldsWithWildcards) {
+    Fill(List("Database"), kLibrary);
+    auto* form = Show<TzvDataBaseForm>();
+    MessageRecorder messages;
+    const struct {
+        const char* text;
+        QStringList shown;
+    } cases[] = {
+        {"", {"help.mp3", "bohemian.mp3", "song.mp3", "ARMY.mp3", "love.mp3"}},
+        {"QUEEN", {"bohemian.mp3", "love.mp3"}},
+        {"comp*artists", {"song.mp3"}}, // album artist only
+        {"bjork/army", {"ARMY.mp3"}},   // file name in other case
+        {"he*!", {"help.mp3"}},
+        {"night*opera", {"bohemian.mp3", "love.mp3"}},
+        {"opera*queen", {}}, // a wildcard never spans two fields
+        {"*", {"help.mp3", "bohemian.mp3", "song.mp3", "ARMY.mp3", "love.mp3"}},
+    };
+    for (const auto& c : cases) {
+        form->SetFilterText(QString::fromUtf8(c.text));
+        EXPECT_EQ(Shown(form->Grid()), c.shown) << c.text;
+        EXPECT_EQ(form->ShownCount(), c.shown.size()) << c.text;
+    }
+    EXPECT_EQ(messages.Take(ZM_GRIDFILTERCHANGED).size(), std::size(cases));
+}
+
+TEST_F(GridsTest, GroupedByArtistShowsOneRowPerArtistWithItsTrackCount) {
+    Fill(List("Database"), kLibrary);
+    auto* form = Show<TzvDataBaseForm>();
+    MessageRecorder messages;
+    QWidget* groupBox = form->findChild<QWidget*>(QStringLiteral("GroupByBox"));
+    EXPECT_FALSE(groupBox->isVisible());
+    form->SetGrouping({1});
+    EXPECT_TRUE(groupBox->isVisible());
+    TzvGridModel* model = form->Grid()->GridModel();
+    QStringList groups;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex group = model->index(row, 0);
+        groups << model->data(group).toString() + u' ' +
+                      model->data(group, TzvGridModel::SummaryRole).toString();
+    }
+    // "The Beatles" sorts as "Beatles, the"; "Queen" and "queen" are one artist.
+    EXPECT_EQ(groups, (QStringList{"Artist: Beatles, the 1 Tracks", "Artist: Bjork 1 Tracks",
+                                   "Artist: Queen 2 Tracks", "Artist: Various 1 Tracks"}));
+    // A selected group row stands for all its records.
+    form->Grid()->selectionModel()->select(model->index(2, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QStringList selected;
+    for (const TzvTrack* track : form->Grid()->SelectedRecords())
+        selected << QFileInfo(track->FileName()).fileName();
+    EXPECT_EQ(selected, (QStringList{"bohemian.mp3", "love.mp3"}));
+    EXPECT_EQ(form->SelectedCount(), 2);
+
+    form->SetGrouping({});
+    EXPECT_FALSE(groupBox->isVisible());
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(messages.Take(ZM_GRIDGROUPINGCHANGED).size(), 2u);
+}
+
+TEST_F(GridsTest, EnterAndDoubleClickRunTheDefaultActions) {
+    Fill(List("Database"), kLibrary);
+    Fill(List("Queue"), {{"A", "1", "", "", "/q/one.mp3"},
+                         {"B", "2", "", "", "/q/two.mp3"},
+                         {"C", "3", "", "", "/q/three.mp3"}});
+    auto* queue = Show<TzvQueueForm>();
+    auto* library = Show<TzvDataBaseForm>();
+
+    // The Queue, enqueue default: Enter plays the focused entry, which leaves the queue.
+    TzvAppSettings::Instance().DefaultEnterAction = zv::dacQueue;
+    SelectRows(queue->Grid(), 1, 1);
+    QTest::keyClick(queue->Grid(), Qt::Key_Return);
+    EXPECT_EQ(played_, QStringList{"/q/two.mp3"});
+    EXPECT_EQ(Names(List("Queue")), (QStringList{"one.mp3", "three.mp3"}));
+
+    // The library, play default: the focused row plays, the rest of the selection is queued.
+    TzvAppSettings::Instance().DefaultEnterAction = zv::dacPlay;
+    SelectRows(library->Grid(), 0, 2);
+    QTest::keyClick(library->Grid(), Qt::Key_Return);
+    EXPECT_EQ(played_.back(), QStringLiteral("/m/beatles/help.mp3"));
+    EXPECT_EQ(Names(List("Queue")), (QStringList{"one.mp3", "three.mp3", "bohemian.mp3", "song.mp3"}));
+
+    // Double-click, enqueue default: the selection is appended and nothing plays.
+    TzvAppSettings::Instance().DefaultDblClickAction = zv::dacQueue;
+    played_.clear();
+    SelectRows(library->Grid(), 3, 3);
+    const QPoint cell =
+        library->Grid()->visualRect(library->Grid()->GridModel()->IndexOfSourceRow(3, 2)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, cell, library->Grid()->viewport()->mapToGlobal(cell), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(library->Grid()->viewport(), &click);
+    }
+    EXPECT_TRUE(played_.isEmpty());
+    EXPECT_EQ(Names(List("Queue")).back(), QStringLiteral("ARMY.mp3"));
+}
+
+TEST_F(GridsTest, DeleteAsksInTheLibraryOnlyAndFocusesTheNextUnselectedRow) {
+    Fill(List("Database"), kLibrary);
+    Fill(List("Queue"), {{"A", "1", "", "", "/q/one.mp3"},
+                         {"B", "2", "", "", "/q/two.mp3"},
+                         {"C", "3", "", "", "/q/three.mp3"}});
+    QStringList questions;
+    const TzvMessageSink previous = SetMessageSink([&](TzvBoxKind, const QString& text) {
+        questions << text;
+        return true;
+    });
+    auto* library = Show<TzvDataBaseForm>();
+    SelectRows(library->Grid(), 1, 3);
+    QTest::keyClick(library->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(questions, QStringList{"Delete all selected records from the Music library list?"});
+    EXPECT_EQ(Names(List("Database")), (QStringList{"help.mp3", "love.mp3"}));
+    ASSERT_NE(library->Grid()->FocusedRecord(), nullptr);
+    EXPECT_EQ(library->Grid()->FocusedRecord()->FileName(), QStringLiteral("/m/queen/love.mp3"));
+
+    auto* queue = Show<TzvQueueForm>();
+    SelectRows(queue->Grid(), 0, 1);
+    QTest::keyClick(queue->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(Names(List("Queue")), QStringList{"three.mp3"});
+    SetMessageSink(previous);
+}
+
+TEST_F(GridsTest, DraggedRowsJoinTheQueueInTheirOrder) {
+    Fill(List("Database"), kLibrary);
+    Fill(List("Queue"), {{"A", "1", "", "", "/q/one.mp3"}});
+    auto* library = Show<TzvDataBaseForm>();
+    auto* queue = Show<TzvQueueForm>();
+    library->Grid()->GridModel()->SetSortColumns({{2, Qt::AscendingOrder}}); // by title
+    ASSERT_EQ(Shown(library->Grid()),
+              (QStringList{"ARMY.mp3", "bohemian.mp3", "help.mp3", "love.mp3", "song.mp3"}));
+    SelectRows(library->Grid(), 1, 3);
+    std::unique_ptr<QMimeData> mime(library->Grid()->MakeDragData());
+    ASSERT_TRUE(mime);
+    EXPECT_TRUE(Drop(queue->Grid(), mime.get()));
+    EXPECT_EQ(Names(List("Queue")), (QStringList{"one.mp3", "bohemian.mp3", "help.mp3", "love.mp3"}));
+
+    // The library takes no rows of other grids.
+    SelectRows(queue->Grid(), 0, 0);
+    std::unique_ptr<QMimeData> back(queue->Grid()->MakeDragData());
+    EXPECT_FALSE(Drop(library->Grid(), back.get()));
+    EXPECT_EQ(List("Database").Count(), 5);
+
+    // Within the Queue rows move: the first two go to the place of the last row.
+    SelectRows(queue->Grid(), 0, 1);
+    std::unique_ptr<QMimeData> own(queue->Grid()->MakeDragData());
+    EXPECT_TRUE(Drop(queue->Grid(), own.get(), 3));
+    EXPECT_EQ(Names(List("Queue")), (QStringList{"help.mp3", "love.mp3", "one.mp3", "bohemian.mp3"}));
+}
+
+TEST_F(GridsTest, FilesAndFoldersDroppedFromAFileManagerAreAdded) {
+    const QString music = home_.Path() + QStringLiteral("/music/");
+    QDir().mkpath(music + QStringLiteral("sub"));
+    zvtest::WriteSine(music + QStringLiteral("a.wav"), 440, 0.5);
+    zvtest::WriteSine(music + QStringLiteral("sub/b.wav"), 440, 0.5);
+    const QString loose = home_.Path() + QStringLiteral("/c.wav");
+    zvtest::WriteSine(loose, 440, 0.5);
+    auto* library = Show<TzvDataBaseForm>();
+    auto* history = Show<TzvHistoryForm>();
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(music), QUrl::fromLocalFile(loose)});
+    EXPECT_FALSE(Drop(history->Grid(), &mime)); // the History takes no files
+    ASSERT_TRUE(Drop(library->Grid(), &mime));
+    ASSERT_TRUE(WaitFor([&] { return List("Database").Count() == 3; }, 20000));
+    QStringList names = Names(List("Database"));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(List("History").Count(), 0);
+}
+
+TEST_F(GridsTest, PlayingRowIndicatorFollowsThePlayer) {
+    Fill(List("Database"), kLibrary);
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    auto indicator = [&](int row) { return grid->IndicatorOf(grid->GridModel()->IndexOfSourceRow(row)); };
+    EXPECT_EQ(indicator(1), TzvRowIndicator::None);
+    for (int row : {1, 3}) {
+        TzvPlayingTrack::Instance().SetTrack(*grid->Source()->RecordAt(row));
+        ASSERT_TRUE(WaitFor([&] { return indicator(row) == TzvRowIndicator::Playing; })) << row;
+        for (int other = 0; other < 5; ++other) {
+            if (other == row) continue;
+            EXPECT_NE(indicator(other), TzvRowIndicator::Playing) << other;
+        }
+    }
+    SelectRows(grid, 2, 2);
+    EXPECT_EQ(indicator(2), TzvRowIndicator::FocusedSelected);
+}
+
+TEST_F(GridsTest, ActiveListIsAnnouncedAndClearedOnDeactivation) {
+    auto* queue = Show<TzvQueueForm>();
+    MessageRecorder messages;
+    queue->Activate();
+    queue->Deactivate();
+    const auto entries = messages.Take(ZM_ACTIVEGRIDCHANGED);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.front().wParam, WPARAM(static_cast<IzvDataForm*>(queue)));
+    EXPECT_EQ(entries.back().wParam, WPARAM(0));
+}
+
+TEST_F(GridsTest, QuickFilterChoosesArtistThenAlbums) {
+    Fill(List("Database"), kLibrary);
+    Fill(List("Database"), {{"Queen", "Radio Ga Ga", "The Works", "", "/m/queen/radio.mp3"}});
+    auto* library = Show<TzvDataBaseForm>();
+    auto* queue = Show<TzvQueueForm>();
+    library->SetQuickFilterVisible(true);
+    TzvTrackGrid* artists = library->ArtistGrid();
+    TzvTrackGrid* albums = library->AlbumGrid();
+    auto values = [](TzvTrackGrid* grid, bool album) {
+        QStringList texts;
+        for (const TzvTrack* track : grid->VisibleRecords())
+            texts << (album ? track->Album() : track->Artist());
+        return texts;
+    };
+    EXPECT_EQ(values(artists, false),
+              (QStringList{"[ All artists ]", "Bjork", "Queen", "The Beatles", "Various"}));
+    EXPECT_EQ(values(albums, true).size(), 6);
+
+    artists->FocusSourceRow(2); // Queen
+    EXPECT_EQ(values(albums, true), (QStringList{"[ All albums ]", "A Night at the Opera", "The Works"}));
+    EXPECT_EQ(Shown(library->Grid()), (QStringList{"bohemian.mp3", "love.mp3", "radio.mp3"}));
+    albums->FocusSourceRow(2); // The Works
+    EXPECT_EQ(Shown(library->Grid()), QStringList{"radio.mp3"});
+
+    // Dragging the artist brings every row of that artist, whatever album is chosen.
+    std::unique_ptr<QMimeData> mime(artists->MakeDragData());
+    ASSERT_TRUE(mime);
+    EXPECT_TRUE(Drop(queue->Grid(), mime.get()));
+    EXPECT_EQ(Names(List("Queue")), (QStringList{"bohemian.mp3", "love.mp3", "radio.mp3"}));
+    EXPECT_EQ(Shown(library->Grid()), QStringList{"radio.mp3"});
+
+    artists->FocusSourceRow(0); // all artists
+    EXPECT_EQ(values(albums, true).size(), 6);
+    EXPECT_EQ(library->ShownCount(), 6);
+    library->SetQuickFilterVisible(false);
+    EXPECT_EQ(library->FilterMode(), TzvDataBaseForm::QuickFilterMode::None);
+}
