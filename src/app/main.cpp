@@ -9,6 +9,7 @@
 #include "engine/Player_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
+#include "ui/ExceptionDisplay_zv.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
     // One copy per user: a second one ends at once, before any window exists.
     if (!TzvCore::AcquireSingleInstance()) return 0;
 
-    QApplication app(argc, argv);
+    TzvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevo"));
     QApplication::setApplicationVersion(TzvCore::Instance().Version());
     QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
