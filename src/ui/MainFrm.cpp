@@ -69,6 +69,24 @@ QString MessageText(LPARAM lParam) {
     return lParam ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam)) : QString();
 }
 
+// Application command numbers of the media keys: next, previous, stop, play/pause.
+int MediaKeyCommand(int key) {
+    switch (key) {
+    case Qt::Key_MediaNext:
+        return 11;
+    case Qt::Key_MediaPrevious:
+        return 12;
+    case Qt::Key_MediaStop:
+        return 13;
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaPause:
+    case Qt::Key_MediaTogglePlayPause:
+        return 14;
+    default:
+        return 0;
+    }
+}
+
 void Log(const QString& text) {
     WriteLog(text, QStringLiteral("MainForm"));
 }
@@ -726,6 +744,12 @@ bool TzvMainForm::eventFilter(QObject* watched, QEvent* event) {
                 ribbon_->SetActiveTab(0);
                 filterBox_->setFocus(Qt::ShortcutFocusReason);
                 filterBox_->selectAll();
+                return true;
+            }
+            // Media keys while the window has the keyboard arrive as application commands.
+            const int command = MediaKeyCommand(key);
+            if (command) {
+                PostTo(this, WM_APPCOMMAND, 0, LPARAM(command) << 16);
                 return true;
             }
             if (key == Qt::Key_Escape && !filterBox_->text().isEmpty()) {

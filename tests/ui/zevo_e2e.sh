@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the real Zevo on an X server (run under xvfb-run): a temporary home with a
 # one-track library, the sound going to the WAV file output. Like a user at the keyboard
-# (xdotool): Ctrl+P plays, F3 then Tab moves from the filter box to Back, Play and Pause and
-# Space presses Pause, Alt+F4 closes. Then the WAV must hold sound, must not have grown while
+# (xdotool): Ctrl+P runs the Play command, the keyboard's play/pause media key pauses, Alt+F4
+# closes. Then the WAV must hold sound, must not have grown while
 # paused, and the window's settings must be saved.
 # Usage: zevo_e2e.sh ZEVO ZEVOTOOL
 set -euo pipefail
@@ -39,8 +39,7 @@ key ctrl+p
 for _ in $(seq 50); do [ "$(size)" -gt 400000 ] && break; sleep 0.2; done
 [ "$(size)" -gt 400000 ] || fail "no sound written after Play"
 
-key F3
-key Tab Tab Tab space
+key XF86AudioPlay
 sleep 1
 paused="$(size)"
 sleep 1.5
@@ -52,7 +51,11 @@ kill -0 "$pid" 2>/dev/null && fail "Zevo did not end after Alt+F4"
 wait "$pid" || fail "Zevo ended with an error"
 pid=""
 
-rms="$(sox "$work/out.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')"
-awk -v r="$rms" 'BEGIN { exit !(r > 0.05) }' || fail "the WAV holds no sound (RMS $rms)"
+stat="$(sox "$work/out.wav" -n stat 2>&1)"
+rms="$(awk '/RMS +amplitude/ {print $3}' <<<"$stat")"
+peak="$(awk '/Maximum amplitude/ {print $3}' <<<"$stat")"
+# Well above silence (smart volume, the fade-in and the silence before Play make it quieter).
+awk -v r="$rms" -v p="$peak" 'BEGIN { exit !(r > 0.001 && p > 0.005) }' ||
+  fail "the WAV holds no sound (RMS $rms, peak $peak)"
 grep -q '^\[MainForm\]' "$XDG_CONFIG_HOME/Zevo/Zevo.conf" || fail "the window's settings were not saved"
-echo "OK: $(size) bytes of sound, RMS $rms"
+echo "OK: $(size) bytes of sound, RMS $rms, peak $peak"
