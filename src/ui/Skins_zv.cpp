@@ -39,7 +39,11 @@ QString StyleSheet(const TzvSkin& s) {
                "#zvRibbonPages { background: %3; border-top: 1px solid %1; border-bottom: 1px solid %1; }"
                "#zvRibbonGroup { border: 1px solid %1; border-radius: 3px; background: %4; }"
                "#zvRibbonGroupCaption { color: palette(window-text); }"
-               "#zvRibbonTabs::tab:selected { border-bottom: 2px solid %2; }"
+               "#zvRibbonTabs::tab { padding: 3px 12px; border: 1px solid %1;"
+               " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+               " background: %4; color: palette(button-text); }"
+               "#zvRibbonTabs::tab:selected { background: %3; border-bottom: 2px solid %2; }"
+               "#zvApplicationButton { padding: 2px 16px 2px 8px; font-weight: bold; }"
                "QSplitter::handle { background: %1; }"
                "QStatusBar::item { border: none; }"
                "QStatusBar QLabel { padding: 0 3px; border-left: 1px solid %1; }")

@@ -189,6 +189,9 @@ TzvRibbon::TzvRibbon(QWidget* parent) : QWidget(parent) {
     tabs_->setObjectName(QStringLiteral("zvRibbonTabs"));
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     tabRow->addWidget(tabs_);
     tabRow->addStretch(1);
     collapse_ = new QToolButton(this);
