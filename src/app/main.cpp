@@ -9,6 +9,7 @@
 #include "engine/Player_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
+#include "ui/Commands_zv.h"
 #include "ui/ExceptionDisplay_zv.h"
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
@@ -47,11 +48,9 @@ int main(int argc, char* argv[]) {
     // (each joins here as it comes), library maintainer, then the engine. The data module made
     // above for the log has already asked the library maintainer to load the stored lists.
     hooks.CreateSingletons = {
-        [] { CreateSoundObjects(); },
-        [] { TzvIntroScan::Instance(); },
-        [] { TzvAppSettings::Instance(); },
-        [] { TzvDBMaintainer::Instance(); },
-        [] { TzvEngine::Instance(); },
+        [] { CreateSoundObjects(); },       [] { TzvIntroScan::Instance(); },
+        [] { TzvAppSettings::Instance(); }, [] { TzvDBMaintainer::Instance(); },
+        [] { TzvEngine::Instance(); },      [] { TzvCommandsDataModule::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
