@@ -86,30 +86,30 @@ void TzvRibbonGroup::NewColumn() {
     columnRows_ = 0;
 }
 
-TzvRibbonButton* TzvRibbonGroup::AddLarge(QAction* action, const TzvScreenTip& tip) {
+TzvRibbonButton* TzvRibbonGroup::NewButton(QAction* action, const TzvScreenTip& tip, bool large) {
     auto* button = new TzvRibbonButton(this);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(kLargeImage, kLargeImage));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    const int image = large ? kLargeImage : kSmallImage;
+    button->setIconSize(QSize(image, image));
+    button->setSizePolicy(QSizePolicy::Preferred, large ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     button->Bind(action);
     button->SetScreenTip(tip);
+    members_.append(button);
+    return button;
+}
+
+TzvRibbonButton* TzvRibbonGroup::AddLarge(QAction* action, const TzvScreenTip& tip) {
+    TzvRibbonButton* button = NewButton(action, tip, true);
     items_->addWidget(button);
     column_ = nullptr;
-    members_.append(button);
     return button;
 }
 
 TzvRibbonButton* TzvRibbonGroup::AddSmall(QAction* action, const TzvScreenTip& tip) {
     if (!column_ || columnRows_ == kSmallPerColumn) NewColumn();
-    auto* button = new TzvRibbonButton(this);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIconSize(QSize(kSmallImage, kSmallImage));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    button->Bind(action);
-    button->SetScreenTip(tip);
+    TzvRibbonButton* button = NewButton(action, tip, false);
     column_->addWidget(button, columnRows_++, 0, Qt::AlignLeft | Qt::AlignTop);
     column_->setRowStretch(kSmallPerColumn, 1);
-    members_.append(button);
     return button;
 }
 

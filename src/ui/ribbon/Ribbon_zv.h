@@ -71,6 +71,7 @@ public:
 
 private:
     void NewColumn();
+    TzvRibbonButton* NewButton(QAction* action, const TzvScreenTip& tip, bool large);
     QHBoxLayout* items_ = nullptr;
     QGridLayout* column_ = nullptr;
     int columnRows_ = 0;
