@@ -5,6 +5,7 @@
 #include "core/Dispatcher_zv.h"
 #include "core/Registry_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/KeyboardHook_zv.h"
 #include "ui/MainFrm.h"
 #include "ui/PanelRegistry_zv.h"
 #include "ui/StatusBar_zv.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitterHandle>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -274,4 +276,38 @@ TEST(TrayIcon, VisibilityRules) {
     EXPECT_FALSE(TzvTrayIcon::ShouldShow(ivNever, false));
     // Headless there is no tray: every setting behaves as ivNever.
     EXPECT_EQ(TzvTrayIcon::Effective(ivAlways), ivNever);
+}
+
+TEST_F(MainFormTest, KeyboardHookFailureIsReportedAndTheWindowGoesOn) {
+    CapturedBoxes boxes;
+    int uninstalled = 0;
+    SetKeyboardHook([] { return false; }, [&] { ++uninstalled; });
+    TzvAppSettings::Instance().KeyboardHook = true;
+    {
+        TzvMainForm form;
+        EXPECT_TRUE(boxes.Texts()
+                        .join(QLatin1Char('\n'))
+                        .contains(QStringLiteral("Could not install Keyboardhook.")));
+        EXPECT_EQ(form.MainPanel(), TzvMainFormSettings::mpfDatabase);
+    }
+    EXPECT_EQ(uninstalled, 0); // nothing was installed, so nothing is taken down
+
+    bool installed = false;
+    SetKeyboardHook([&] { return installed = true; }, [&] { ++uninstalled; });
+    { TzvMainForm form; }
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(uninstalled, 1);
+    SetKeyboardHook({}, {});
+}
+
+TEST_F(MainFormTest, CommandHintsGoToTheStatusBarWhenWanted) {
+    TzvMainForm form;
+    for (const bool wanted : {true, false}) {
+        TzvAppSettings::Instance().ShowStatusbarHints = wanted;
+        form.StatusPanels()->SetPanelText(2, QString());
+        QStatusTipEvent tip(QStringLiteral("Previous track"));
+        QCoreApplication::sendEvent(&form, &tip);
+        EXPECT_EQ(form.StatusPanels()->PanelText(2), wanted ? QStringLiteral("Previous track") : QString());
+    }
+    TzvAppSettings::Instance().ShowStatusbarHints = true;
 }
