@@ -811,5 +811,8 @@ void TzvMainForm::changeEvent(QEvent* event) {
     if (isMinimized() && !minimizing_ && isVisible())
         QMetaObject::invokeMethod(
             this, [this] { MinimizeToTray(); }, Qt::QueuedConnection);
+    else if (!isMinimized() &&
+             (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        PostToAll(ZM_WINDOWSTATECHANGED);
     TzvCommandsDataModule::Instance().RequestUpdate();
 }
