@@ -1,9 +1,71 @@
 #include "app/Panels_zv.h"
 
+#include "cd/CDReader_zv.h"
+#include "encoder/EncoderQueue_zv.h"
+#include "encoder/Encoder_zv.h"
+
+#include "core/AppSettings_zv.h"
+#include "library/PublicDM.h"
+#include "ui/Commands_zv.h"
 #include "ui/PanelRegistry_zv.h"
+#include "ui/cd/CDFrm.h"
+#include "ui/encoder/EncoderFrm.h"
+#include "ui/encoder/EncoderSettingsFrm.h"
+#include "ui/grids/DatabaseFrm.h"
+#include "ui/grids/QueueFrm.h"
+#include "ui/grids/RadioFrm.h"
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 
 void RegisterPanels() {
     // Each panel's unit adds its registration here, for example:
     // TzvPanelRegistry::Register(TzvPanelKind::Player, [](QWidget* host) {
     //     return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::Database, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvDataBaseForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::Radio,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvRadioForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::Queue,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvQueueForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::History, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvHistoryForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::CD, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvCDForm>(host, TzvCDReader::Instance());
+    });
+    // A window of its own over host, created hidden; the main window shows and hides it.
+    TzvPanelRegistry::Register(TzvPanelKind::Encoder, [](QWidget* host) {
+        return TzvEncoderForm::CreateWindow(host, TzvEncoderQueue::Instance());
+    });
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::EncoderSettings, [](QWidget* parent) {
+        TzvEncoderSettingsForm(TzvEncoder::Instance(), parent).exec();
+    });
+
+    // The selection commands of the active list run the data module's operations.
+    TzvListOperations operations;
+    operations.PlaySelection = [](IzvGridView* grid) { TzvPublicDataModule::Instance().PlaySelection(grid); };
+    operations.EnqueueSelection = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().EnqueueSelection(grid);
+    };
+    operations.LocatePlayingTrack = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().LocatePlayingTrack(grid);
+    };
+    operations.SelectionToEncoder = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().SelectionToEncoder(grid);
+        QAction* view = TzvCommandsDataModule::Instance().actViewEncoder;
+        if (view->isVisible() && !view->isChecked()) view->trigger();
+    };
+    operations.ExportM3U = [](IzvGridView* grid) {
+        TzvAppSettings& settings = TzvAppSettings::Instance();
+        const QString path = QFileDialog::getSaveFileName(
+            TzvCommandsDataModule::Instance().MainWindow(), QStringLiteral("Export selection to M3U"),
+            settings.LastExportPath, QStringLiteral("M3U play lists (*.m3u)"));
+        if (path.isEmpty()) return;
+        TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+        TzvPublicDataModule::ExportM3U(path, data.GetSelection(grid));
+        settings.LastExportPath = QFileInfo(path).absolutePath();
+    };
+    TzvCommandsDataModule::SetListOperations(std::move(operations));
 }

@@ -2,8 +2,10 @@
 
 #include "app/AppWiring_zv.h"
 #include "app/Panels_zv.h"
+#include "cd/CDReader_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
+#include "encoder/EncoderQueue_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/IntroScan_zv.h"
 #include "engine/Player_zv.h"
@@ -14,6 +16,7 @@
 #include "ui/GuiMessageSink.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
+#include "ui/cd/CDDBMultipleMatchesFrm.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,6 +33,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallGuiMessageSink();
 
+    // Asks the user when the CDDB server offers several entries for a disc.
+    static TzvCDDBMatchDialog cddbMatchDialog;
     QPointer<TzvSplashForm> splash;
     std::unique_ptr<TzvMainForm> mainForm;
 
@@ -47,10 +52,14 @@ int main(int argc, char* argv[]) {
     // In this order: cross-fader, visualisation helper, intro scan, application maintainer
     // (each joins here as it comes), library maintainer, then the engine. The data module made
     // above for the log has already asked the library maintainer to load the stored lists.
+    // After the engine: the CD reader (its timer runs while the CD view shows) and the encoder
+    // queue with the encoder, which lets go of a CD drive and stops with the engine.
     hooks.CreateSingletons = {
-        [] { CreateSoundObjects(); },       [] { TzvIntroScan::Instance(); },
-        [] { TzvAppSettings::Instance(); }, [] { TzvDBMaintainer::Instance(); },
-        [] { TzvEngine::Instance(); },      [] { TzvCommandsDataModule::Instance(); },
+        [] { CreateSoundObjects(); },        [] { TzvIntroScan::Instance(); },
+        [] { TzvAppSettings::Instance(); },  [] { TzvDBMaintainer::Instance(); },
+        [] { TzvEngine::Instance(); },       [] { TzvCDReader::Instance().SetChooser(&cddbMatchDialog); },
+        [] { TzvEncoderQueue::Instance(); },
+        [] { TzvCommandsDataModule::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };

@@ -2,7 +2,9 @@
 
 #include "cd/CDDBConnect_zv.h"
 #include "core/Log_zv.h"
+#include "core/Singletons_zv.h"
 #include "engine/audio/CdLib_zv.h"
+#include "library/PublicDM.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 
@@ -15,12 +17,30 @@ namespace {
 constexpr int kTickMs = 200;
 constexpr int kMaxDrives = 10;
 constexpr int64_t kBytesPerSecond = 176400; // 44.1 kHz 16-bit stereo
+
+TzvCDReader* instance = nullptr;
 } // namespace
 
 TzvCDReader::TzvCDReader(TzvTrackList& list, IzvCDDBMatchChooser* chooser, QObject* parent)
     : QObject(parent), list_(list), chooser_(chooser) {
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &TzvCDReader::Poll);
+}
+
+TzvCDReader& TzvCDReader::Instance() {
+    if (!instance) {
+        instance =
+            new TzvCDReader(*TzvPublicDataModule::Instance().ListByName(QStringLiteral("CD")), nullptr);
+        TzvSingletons::Adopt(QStringLiteral("TzvCDReader"), [] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
+}
+
+TzvCDReader* TzvCDReader::Existing() {
+    return instance;
 }
 
 QStringList TzvCDReader::ListDrives() {

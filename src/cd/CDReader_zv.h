@@ -20,6 +20,15 @@ public:
     /// list: the list "CD"; chooser: asked when the server offers several entries (may be null).
     TzvCDReader(TzvTrackList& list, IzvCDDBMatchChooser* chooser, QObject* parent = nullptr);
 
+    /// The program's reader over the public data module's list "CD", created on first use
+    /// without a chooser (see SetChooser).
+    static TzvCDReader& Instance();
+    static TzvCDReader* Existing();
+    /// Who picks among several CDDB entries from now on (the program's dialog; may be null).
+    void SetChooser(IzvCDDBMatchChooser* chooser) { chooser_ = chooser; }
+    /// The list filled.
+    TzvTrackList& List() const { return list_; }
+
     /// The drive list: "<drive name>: <description>" for drives 0 to 9, up to the first that
     /// does not exist. Selects drive 0 when there is one; otherwise the status becomes
     /// "No CD-Players found" and no drive is selected.

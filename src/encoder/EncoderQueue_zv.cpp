@@ -1,6 +1,8 @@
 #include "encoder/EncoderQueue_zv.h"
 
+#include "core/Singletons_zv.h"
 #include "encoder/Encoder_zv.h"
+#include "library/PublicDM.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 
@@ -10,11 +12,32 @@ namespace {
 constexpr int kTickMs = 200;
 constexpr int kCompleted = 100;
 constexpr int kAborted = -1;
+
+TzvEncoderQueue* instance = nullptr;
 } // namespace
 
 TzvEncoderQueue::TzvEncoderQueue(TzvTrackList& list) : list_(list) {
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &TzvEncoderQueue::Tick);
+}
+
+TzvEncoderQueue& TzvEncoderQueue::Instance() {
+    if (!instance) {
+        // The encoder first, so the queue (newer) is freed before it.
+        TzvEncoder::Instance();
+        instance = ZevoCreate<TzvEncoderQueue>(
+            *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Encoder")));
+        TzvSingletons::Adopt(QStringLiteral("TzvEncoderQueue"), [] {
+            TzvEncoderQueue* queue = instance;
+            instance = nullptr;
+            ZevoFree(queue);
+        });
+    }
+    return *instance;
+}
+
+TzvEncoderQueue* TzvEncoderQueue::Existing() {
+    return instance;
 }
 
 void TzvEncoderQueue::Start() {

@@ -20,6 +20,10 @@ public:
     /// list: the tracks to encode (the list "Encoder").
     explicit TzvEncoderQueue(TzvTrackList& list);
 
+    /// The program's queue over the public data module's list "Encoder", created on first use.
+    static TzvEncoderQueue& Instance();
+    static TzvEncoderQueue* Existing();
+
     /// Resets every track below 100 to waiting, clears the stopped flag, starts the timer.
     void Start();
     /// Stops the encoder, sets the stopped flag and stops the timer.
@@ -28,6 +32,8 @@ public:
     void Tick();
     bool Running() const { return timer_.isActive(); }
     bool Stopped() const { return stopped_; }
+    /// The list worked through.
+    TzvTrackList& List() const { return list_; }
     /// The track being encoded, or nullptr.
     TzvTrack* CurrentJob() const { return current_; }
 

@@ -12,7 +12,7 @@
 TzvEncoder::TzvEncoder() {
     SetSection(QStringLiteral("Encoder"));
     SetStoresSettings(true);
-    outputPath_ = DataFolder() + QStringLiteral("Ripped Music/");
+    outputPath_ = DefaultOutputPath();
     TzvEngine::SetEncoderLink({[this](int drive) { return EncodesDrive(drive); }, [this] { StopAndWait(); }});
 }
 
@@ -29,13 +29,17 @@ TzvEncoder* TzvEncoder::Existing() {
     return TzvSingleton<TzvEncoder>::Existing();
 }
 
+QString TzvEncoder::DefaultOutputPath() {
+    return DataFolder() + QStringLiteral("Ripped Music/");
+}
+
 void TzvEncoder::SetDefaults() {
-    autoStart_ = false;
-    autoRemove_ = true;
-    addToLibrary_ = true;
-    addToQueue_ = false;
+    autoStart_ = kDefaultAutoStart;
+    autoRemove_ = kDefaultAutoRemove;
+    addToLibrary_ = kDefaultAddToLibrary;
+    addToQueue_ = kDefaultAddToQueue;
     options_ = TzvEncoderOptions();
-    outputPath_ = DataFolder() + QStringLiteral("Ripped Music/");
+    outputPath_ = DefaultOutputPath();
 }
 
 QStringList TzvEncoder::CommandLine(const QString& outputFile) const {

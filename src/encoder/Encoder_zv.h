@@ -58,8 +58,16 @@ public:
     bool EncodesDrive(int drive) const;
     /// The encoder's arguments for outputFile (program first) from the settings.
     QStringList CommandLine(const QString& outputFile) const;
-    /// Puts the defaults of every setting back (the dialog's "Defaults").
+    /// Puts the defaults of every setting back.
     void SetDefaults();
+
+    // The defaults of the settings (the settings dialog's "Defaults" shows them).
+    static constexpr bool kDefaultAutoStart = false;
+    static constexpr bool kDefaultAutoRemove = true;
+    static constexpr bool kDefaultAddToLibrary = true;
+    static constexpr bool kDefaultAddToQueue = false;
+    /// DataFolder() + "Ripped Music/".
+    static QString DefaultOutputPath();
 
     bool AutoStart() const { return autoStart_; }
     void SetAutoStart(bool value) { autoStart_ = value; }
@@ -95,10 +103,10 @@ public:
 private:
     void ThreadEnded(TzvEncodeThread* thread);
 
-    bool autoStart_ = false;
-    bool autoRemove_ = true;
-    bool addToLibrary_ = true;
-    bool addToQueue_ = false;
+    bool autoStart_ = kDefaultAutoStart;
+    bool autoRemove_ = kDefaultAutoRemove;
+    bool addToLibrary_ = kDefaultAddToLibrary;
+    bool addToQueue_ = kDefaultAddToQueue;
     TzvEncoderOptions options_;
     QString outputPath_;
 

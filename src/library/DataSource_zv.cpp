@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -92,6 +93,16 @@ inline std::uint64_t PrefixOf(std::string_view key) {
 
 inline bool Contains(std::string_view haystack, const std::string& needle) {
     return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// True when the pieces of a filter text cut at its "*" wildcards occur in field in this order.
+bool ContainsInOrder(std::string_view field, const std::vector<std::string>& pieces) {
+    for (const std::string& piece : pieces) {
+        const void* at = memmem(field.data(), field.size(), piece.data(), piece.size());
+        if (!at) return false;
+        field.remove_prefix(std::size_t(static_cast<const char*>(at) - field.data()) + piece.size());
+    }
+    return true;
 }
 
 // The album's sort text: what stands before the first "[" (trimmed) when there is one.
@@ -335,6 +346,18 @@ void TzvDataSource::SetSortColumns(std::vector<TzvSortColumn> columns) {
 void TzvDataSource::SetFilterText(const QString& text) {
     filterText_ = text;
     foldedFilter_ = FoldedUtf8(text);
+    filterPieces_.clear();
+    if (foldedFilter_.find('*') != std::string::npos) {
+        std::string_view rest(foldedFilter_);
+        while (!rest.empty()) {
+            const std::size_t star = rest.find('*');
+            if (star != 0) filterPieces_.emplace_back(rest.substr(0, star));
+            if (star == std::string_view::npos) break;
+            rest.remove_prefix(star + 1);
+        }
+        // Only stars: every record passes, as with the empty text.
+        if (filterPieces_.empty()) foldedFilter_.clear();
+    }
     if (foldedFilter_.empty()) {
         std::string().swap(hay_);
         std::vector<std::pair<quint32, quint32>>().swap(hayRanges_);
@@ -402,6 +425,29 @@ std::string_view TzvDataSource::HaystackOf(int index) const {
     return std::string_view(hay_).substr(offset, length);
 }
 
+bool TzvDataSource::TextPasses(std::string_view haystack) const {
+    if (filterPieces_.empty()) return Contains(haystack, foldedFilter_);
+    // A wildcard never bridges two fields: each field is tried on its own.
+    while (!haystack.empty()) {
+        const std::size_t end = haystack.find(kFieldSeparator);
+        if (ContainsInOrder(haystack.substr(0, end), filterPieces_)) return true;
+        if (end == std::string_view::npos) break;
+        haystack.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+bool TzvDataSource::SortKeysEqual(int rowA, int rowB, int level) const {
+    const std::size_t n = sortColumns_.size();
+    if (level < 0 || std::size_t(level) >= n || rowA < 0 || rowB < 0 || rowA >= int(rows_.size()) ||
+        rowB >= int(rows_.size()) || keys_.empty())
+        return false;
+    const SortKey& x = keys_[std::size_t(rows_[std::size_t(rowA)]) * n + std::size_t(level)];
+    const SortKey& y = keys_[std::size_t(rows_[std::size_t(rowB)]) * n + std::size_t(level)];
+    if (RuleOf(sortColumns_[std::size_t(level)].Id) == SortRule::Number) return x.number == y.number;
+    return x.prefix == y.prefix && KeyText(x) == KeyText(y);
+}
+
 bool TzvDataSource::Passes(const TzvTrack& track) const {
     if (predicate_ && !predicate_(track)) return false;
     return true;
@@ -451,7 +497,7 @@ void TzvDataSource::Rebuild() {
     rows_.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const TzvTrack* track = records[std::size_t(i)];
-        if (textFilter && !Contains(HaystackOf(i), foldedFilter_)) continue;
+        if (textFilter && !TextPasses(HaystackOf(i))) continue;
         if (Passes(*track)) rows_.push_back(i);
     }
     rows_.shrink_to_fit();
@@ -514,6 +560,40 @@ int TzvDataSource::RowOf(const TzvTrack* track) const {
     return it == rows_.end() ? -1 : int(it - rows_.begin());
 }
 
+std::vector<int> TzvDataSource::RowsOf(const std::vector<TzvTrack*>& tracks) const {
+    std::vector<int> result(tracks.size(), -1);
+    if (tracks.empty()) return result;
+    std::unordered_map<const TzvTrack*, std::size_t> wanted;
+    wanted.reserve(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        wanted.emplace(tracks[i], i);
+    TzvListReadGuard guard(*list_);
+    const auto& records = list_->Records();
+    std::size_t found = 0;
+    for (std::size_t row = 0; row < rows_.size() && found < wanted.size(); ++row) {
+        const std::size_t index = std::size_t(rows_[row]);
+        if (index >= records.size()) continue;
+        const auto it = wanted.find(records[index]);
+        if (it == wanted.end() || result[it->second] >= 0) continue;
+        result[it->second] = int(row);
+        ++found;
+    }
+    return result;
+}
+
+std::vector<TzvTrack*> TzvDataSource::RecordsAt(const std::vector<int>& rows) const {
+    std::vector<TzvTrack*> result;
+    result.reserve(rows.size());
+    TzvListReadGuard guard(*list_);
+    const auto& records = list_->Records();
+    for (int row : rows) {
+        if (row < 0 || row >= int(rows_.size())) continue;
+        const std::size_t index = std::size_t(rows_[std::size_t(row)]);
+        if (index < records.size()) result.push_back(records[index]);
+    }
+    return result;
+}
+
 std::vector<TzvTrack*> TzvDataSource::FilteredTracks() const {
     TzvListReadGuard guard(*list_);
     // A caller may come before the list's notification has reached this data source.
@@ -545,7 +625,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                     haySerial_ = seenSerial_;
                 }
                 const bool passes =
-                    (!textFilter || Contains(HaystackOf(index), foldedFilter_)) && Passes(*track);
+                    (!textFilter || TextPasses(HaystackOf(index))) && Passes(*track);
                 const auto it = std::find(rows_.begin(), rows_.end(), index);
                 row = it == rows_.end() ? -1 : int(it - rows_.begin());
                 if (passes != (row >= 0)) {

@@ -97,7 +97,8 @@ public:
     void SetSortColumns(std::vector<TzvSortColumn> columns);
     const std::vector<TzvSortColumn>& SortColumns() const { return sortColumns_; }
     /// A record passes when text occurs, ignoring case, in its artist, title, album, album
-    /// artist or file name (the empty text lets every record pass). Re-filters the rows.
+    /// artist or file name (the empty text lets every record pass); a "*" in text stands for any
+    /// run of characters within one field. Re-filters the rows.
     void SetFilterText(const QString& text);
     QString FilterText() const { return filterText_; }
     /// The grid's own filters (column filters, quick filter): a record is shown only when the
@@ -114,6 +115,14 @@ public:
     TzvTrack* RecordAt(int row) const;
     /// The visible row of track, or -1.
     int RowOf(const TzvTrack* track) const;
+    /// The visible rows of tracks (-1 for each that is not shown), in one walk over the rows.
+    std::vector<int> RowsOf(const std::vector<TzvTrack*>& tracks) const;
+    /// The records of visible rows (rows out of range or gone are left out), under one lock.
+    std::vector<TzvTrack*> RecordsAt(const std::vector<int>& rows) const;
+
+    /// True when visible rows rowA and rowB have equal keys for sort column level (the rows of
+    /// one group when the grid groups by the leading sort columns).
+    bool SortKeysEqual(int rowA, int rowB, int level) const;
 
     // ---- IzvTrackListView.
     /// The records of the visible rows in displayed order (brought up to date first when the
@@ -153,6 +162,7 @@ private:
     void Rebuild();
     void FullRefresh();
     bool Passes(const TzvTrack& track) const;
+    bool TextPasses(std::string_view haystack) const;
     void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys);
     bool Less(int a, int b) const;
     std::string_view KeyText(const SortKey& key) const;
@@ -163,6 +173,7 @@ private:
     std::vector<TzvSortColumn> sortColumns_;
     QString filterText_;
     std::string foldedFilter_;
+    std::vector<std::string> filterPieces_; // foldedFilter_ cut at "*", when it has one
     Predicate predicate_;
 
     /// The folded search text of every record (text filter only): built when a filter text is

@@ -9,6 +9,7 @@
 #include "core/Util_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/DataSource_zv.h"
+#include "library/GridView_zv.h"
 #include "library/M3U_zv.h"
 #include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
@@ -243,6 +244,68 @@ bool TzvPublicDataModule::AddFile(const QString& fileName, TzvTrackList* target,
     }
     target->EndUpdate();
     return true;
+}
+
+// ---- The selection of a grid.
+
+const std::vector<TzvTrack*>& TzvPublicDataModule::GetSelection(const IzvGridView* view) {
+    selection_.clear();
+    if (view) selection_ = view->SelectedRecords();
+    return selection_;
+}
+
+const std::vector<TzvTrack*>& TzvPublicDataModule::GetVisibleRecords(const IzvGridView* view) {
+    visible_.clear();
+    TzvTrackList* list = view ? view->List() : nullptr;
+    if (list && list->DataSource()) visible_ = list->DataSource()->FilteredTracks();
+    return visible_;
+}
+
+void TzvPublicDataModule::PlaySelection(IzvGridView* view) {
+    SelectionToQueue(view, true);
+}
+
+void TzvPublicDataModule::EnqueueSelection(IzvGridView* view) {
+    SelectionToQueue(view, false);
+}
+
+void TzvPublicDataModule::SelectionToQueue(IzvGridView* view, bool play) {
+    TzvTrackList* list = view ? view->List() : nullptr;
+    if (!list) return;
+    TzvTrack* focused = view->FocusedRecord();
+    const bool fromQueue = list->ConsumeOnPlay();
+    if (!fromQueue) {
+        if (TzvTrackList* queue = ListByName(QStringLiteral("Queue"))) {
+            std::vector<TzvTrack*> records = GetSelection(view);
+            // The focused record plays now, so it does not wait in the queue as well.
+            if (play && focused) {
+                const auto it = std::find(records.begin(), records.end(), focused);
+                if (it != records.end()) records.erase(it);
+            }
+            TzvListWriteGuard bracket(*queue);
+            queue->AddTracks(records);
+        }
+    }
+    if ((play || fromQueue) && focused) {
+        if (gHooks.Play) gHooks.Play(*focused);
+        // The player has its own copy: the queue's record has been handed over.
+        if (fromQueue) view->DeleteFocusedRow();
+    }
+}
+
+void TzvPublicDataModule::SelectionToEncoder(IzvGridView* view) {
+    TzvTrackList* encoder = ListByName(QStringLiteral("Encoder"));
+    if (!encoder || !view) return;
+    encoder->AddTracks(GetSelection(view));
+}
+
+bool TzvPublicDataModule::LocatePlayingTrack(IzvGridView* view) {
+    TzvTrackList* list = view ? view->List() : nullptr;
+    if (!list || !gHooks.PlayingFileName) return false;
+    const QString playing = gHooks.PlayingFileName();
+    if (playing.isEmpty()) return false;
+    TzvTrack* record = list->FindByFileName(playing);
+    return record && view->FocusRecord(record);
 }
 
 // ---- Play lists and history.

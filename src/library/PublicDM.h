@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class IzvGridView;
 class TzvDataSource;
 class TzvTrackList;
 class TSimpleThread;
@@ -101,6 +102,26 @@ public:
     bool AddFile(const QString& fileName, TzvTrackList* target,
                  const std::function<void(TzvTrackList*, TzvTrack&)>& readTags = {});
 
+    // ---- The selection of a grid (view may be null: nothing is selected).
+    /// The records of the view's selected rows in selection order (a selected group row brings
+    /// its whole group, each record once), in the shared selection list.
+    const std::vector<TzvTrack*>& GetSelection(const IzvGridView* view);
+    /// The shared selection list as the last GetSelection left it.
+    const std::vector<TzvTrack*>& Selection() const { return selection_; }
+    /// The records of every row of the view that passes its filters, in displayed order.
+    const std::vector<TzvTrack*>& GetVisibleRecords(const IzvGridView* view);
+    /// A list other than the queue: the selection joins the queue, except the focused record,
+    /// which is handed to the player. The queue's own grid: its focused record is played and
+    /// leaves the queue.
+    void PlaySelection(IzvGridView* view);
+    /// A list other than the queue: the selection joins the queue. The queue's own grid plays
+    /// its focused record, which then leaves the queue.
+    void EnqueueSelection(IzvGridView* view);
+    /// Appends the selection to the list "Encoder".
+    void SelectionToEncoder(IzvGridView* view);
+    /// Focuses and centres the playing file's row in the view; false when it is not shown.
+    bool LocatePlayingTrack(IzvGridView* view);
+
     // ---- Play lists and history.
     /// See ReadM3U in M3U_zv.h.
     static void ReadM3U(const QString& fileName, QStringList& list);
@@ -142,7 +163,11 @@ private:
 
     std::vector<std::unique_ptr<TzvTrackList>> lists_;
     std::vector<std::unique_ptr<TzvDataSource>> dataSources_; // freed before the lists
+    void SelectionToQueue(IzvGridView* view, bool play);
+
     TzvTrack pendingTrack_;
+    std::vector<TzvTrack*> selection_;
+    std::vector<TzvTrack*> visible_;
     bool closing_ = false;
     TSimpleThread* valueListThread_ = nullptr;
     QStringList artistValues_;

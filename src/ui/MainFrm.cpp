@@ -493,17 +493,9 @@ void TzvMainForm::ToggleEncoder() {
         encoderWindow_->hide();
         return;
     }
-    if (!encoderWindow_) {
-        auto* window = new QWidget(nullptr, Qt::Window);
-        window->setObjectName(QStringLiteral("zvEncoderWindow"));
-        window->setWindowTitle(QStringLiteral("Ripper/converter"));
-        window->resize(640, 420);
-        if (!TzvPanelRegistry::Create(TzvPanelKind::Encoder, window)) {
-            delete window;
-            return;
-        }
-        encoderWindow_ = window;
-    }
+    // The ripper/converter is a window of its own, owned by this one and kept once made.
+    if (!encoderWindow_) encoderWindow_ = TzvPanelRegistry::Create(TzvPanelKind::Encoder, this);
+    if (!encoderWindow_) return;
     encoderWindow_->show();
     encoderWindow_->raise();
 }
@@ -783,7 +775,7 @@ void TzvMainForm::closeEvent(QCloseEvent* event) {
     SetMainPanel(TzvMainFormSettings::mpfNone);
     SetRightPanel(TzvMainFormSettings::rpfNone);
     SetGadget(TzvMainFormSettings::sfNone);
-    if (encoderWindow_) encoderWindow_->close();
+    if (encoderWindow_) encoderWindow_->hide();
     Unregister(this);
     QCoreApplication::quit();
 }

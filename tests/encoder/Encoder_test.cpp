@@ -2,7 +2,7 @@
 // the engine see it.
 
 #include "../cd/DiscImage.h"
-#include "../engine/EngineTestSupport.h"
+#include "EncoderFixture.h"
 #include "app/AppWiring_zv.h"
 #include "cd/CDReader_zv.h"
 #include "core/Singletons_zv.h"
@@ -23,19 +23,8 @@
 
 namespace {
 
-class EncoderTest : public ::testing::Test, protected EngineFixture {
+class EncoderTest : public EncoderFixture {
 protected:
-    void SetUp() override {
-        QDir().mkpath(File(QStringLiteral("tmp")));
-        qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
-        WireProgram(TzvLibraryUse::InMemory);
-        ASSERT_TRUE(TzvEngine::Instance().HasState(esReady));
-        Encoder().SetOutputPath(File(QStringLiteral("out/")));
-    }
-    void TearDown() override { qunsetenv("TMPDIR"); }
-
-    static TzvEncoder& Encoder() { return TzvEncoder::Instance(); }
-
     /// Makes the image of tracks and reads it into the list "CD" (no CDDB server is set).
     TzvTrackList& ReadDisc(const std::vector<ImageTrack>& tracks) {
         const int drive = zv::audio::CDAddImage(MakeDiscImage(home.Path(), tracks));

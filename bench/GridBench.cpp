@@ -1,0 +1,148 @@
+// The music library window on a large library, shown offscreen: each step is timed from the
+// key or click event to the end of the next paint of the grid (a synchronous repaint), and the
+// memory the window adds to the library's own figure is measured from the resident set.
+//
+//   bash bench/grid_bench.sh            (makes the 200,000-record library first)
+//   build/bench/grid_bench --library FILE.zvd [--png OUT.png]
+
+#include "core/AppSettings_zv.h"
+#include "library/PublicDM.h"
+#include "library/Tracklist_zv.h"
+#include "ui/grids/DatabaseFrm.h"
+
+#include "BenchHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+long ResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+// Runs step then paints the grid at once; prints the median and the worst of runs.
+void Measure(const char* name, TzvTrackGrid* grid, int runs, const std::function<void(int)>& step) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        step(i);
+        grid->viewport()->repaint();
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %7.1f ms   worst %7.1f ms   (%d runs)\n", name, ms[ms.size() / 2], ms.back(),
+                runs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QString libraryFile, png;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--library") == 0) libraryFile = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--png") == 0) png = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (libraryFile.isEmpty() || !QFile::exists(libraryFile)) {
+        std::fprintf(stderr, "Usage: grid_bench --library FILE.zvd [--png OUT.png]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    UsePrivateHome(home);
+    QApplication app(argc, argv);
+
+    TzvLibraryHooks hooks;
+    hooks.StartLoading = [] {};
+    hooks.ListsLoaded = [] { return true; };
+    hooks.Loading = [] { return false; };
+    hooks.RefreshNewTags = [](TzvTrackList&) {};
+    TzvPublicDataModule::SetHooks(hooks);
+    TzvTrackList& library = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Database"));
+    library.SetFileName(libraryFile);
+    library.LoadFromFile();
+    library.SetFileName({}); // never written back
+    QCoreApplication::processEvents();
+    const long before = ResidentKb();
+    std::printf("library: %d records, resident %ld MB\n", library.Count(), before / 1024);
+
+    auto* form = new TzvDataBaseForm;
+    form->FinishCreating();
+    form->resize(1280, 800);
+    form->show();
+    TzvTrackGrid* grid = form->Grid();
+    QCoreApplication::processEvents();
+    grid->setFocus();
+
+    const QString typed = QStringLiteral("night");
+    Measure("typing a filter text (one key, n..night)", grid, 10,
+            [&](int i) { form->SetFilterText(typed.left(i % typed.size() + 1)); });
+    form->SetFilterText({});
+    QHeaderView* header = grid->header();
+    Measure("sorting by a column (header click)", grid, 6, [&](int i) {
+        const int column = (i % 3) + 1; // Artist, Title, Album
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+    });
+    Measure("grouping by artist", grid, 6,
+            [&](int i) { form->SetGrouping(i % 2 == 0 ? std::vector<int>{1} : std::vector<int>{}); });
+    form->SetGrouping({});
+    Measure("scrolling a page (PageDown)", grid, 20, [&](int) { QTest::keyClick(grid, Qt::Key_PageDown); });
+    form->SetGrouping({1});
+    Measure("scrolling a page, grouped (PageDown)", grid, 20,
+            [&](int) { QTest::keyClick(grid, Qt::Key_PageDown); });
+    form->SetGrouping({});
+    TzvTrackList& queue = *TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"));
+    Measure("select all + Enqueue selection", grid, 4, [&](int) {
+        queue.Clear();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        TzvPublicDataModule::Instance().EnqueueSelection(grid);
+    });
+    std::printf("  queue after enqueue: %d records\n", queue.Count());
+    queue.Clear();
+    grid->selectionModel()->clear();
+    QCoreApplication::processEvents();
+
+    form->SetQuickFilterVisible(true);
+    QCoreApplication::processEvents();
+    Measure("quick filter: artist chosen, albums rebuilt", grid, 10,
+            [&](int i) { form->ArtistGrid()->FocusSourceRow(1 + i * 37); });
+    Measure("quick filter: all artists again", grid, 4,
+            [&](int i) { form->ArtistGrid()->FocusSourceRow(i % 2 == 0 ? 0 : 5); });
+    form->ArtistGrid()->FocusSourceRow(0);
+    form->SetQuickFilterVisible(false);
+
+    // Memory: the window with its keys in use (sorted, grouped, a text filter typed).
+    grid->GridModel()->SetSortColumns({{2, Qt::AscendingOrder}});
+    form->SetGrouping({1});
+    form->SetFilterText(QStringLiteral("n"));
+    form->SetFilterText({});
+    QCoreApplication::processEvents();
+    const long after = ResidentKb();
+    std::printf("memory: window shown, sorted, grouped, filtered once: +%ld MB over the library\n",
+                (after - before) / 1024);
+    if (!png.isEmpty()) {
+        grid->expand(grid->GridModel()->index(0, 0));
+        grid->expand(grid->GridModel()->index(2, 0));
+        form->grab().save(png);
+        std::printf("picture: %s\n", qPrintable(png));
+    }
+    delete form;
+    return 0;
+}
