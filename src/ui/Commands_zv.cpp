@@ -437,7 +437,7 @@ void TzvCommandsDataModule::ActionsUpdate() {
 
     auto rule = [](QAction* action, const TzvListOperations::Operation& op, bool enabled) {
         action->setVisible(bool(op));
-        action->setEnabled(bool(op) && enabled);
+        action->setEnabled(enabled);
     };
     rule(actPlayFocusedTrack, gListOperations.PlaySelection, focused);
     rule(actLocatePlayingTrack, gListOperations.LocatePlayingTrack, loaded);
@@ -473,6 +473,12 @@ bool TzvCommandsDataModule::event(QEvent* event) {
         break;
     case ZM_ACTIVEGRIDCHANGED:
         SetActiveList(reinterpret_cast<IzvDataForm*>(msg.wParam));
+        ActionsUpdate();
+        break;
+    case ZM_GRIDSELECTIONCHANGED:
+    case ZM_GRIDFILTERCHANGED:
+        // At once: a list may run a selection command right after announcing its selection.
+        ActionsUpdate();
         break;
     case ZM_APPSETTINGSCHANGED:
         ReloadSupport();
@@ -482,8 +488,6 @@ bool TzvCommandsDataModule::event(QEvent* event) {
     case ZM_NEXTTRACKSETTINGSCHANGED:
     case ZM_PLAYINGTRACKCHANGED:
     case ZM_TRACKLISTCHANGED:
-    case ZM_GRIDSELECTIONCHANGED:
-    case ZM_GRIDFILTERCHANGED:
     case ZM_WINDOWSTATECHANGED:
         RequestUpdate();
         break;
