@@ -58,14 +58,18 @@ int main(int argc, char* argv[]) {
         [] { CreateSoundObjects(); },        [] { TzvIntroScan::Instance(); },
         [] { TzvAppSettings::Instance(); },  [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },       [] { TzvCDReader::Instance().SetChooser(&cddbMatchDialog); },
-        [] { TzvEncoderQueue::Instance(); },
-        [] { TzvCommandsDataModule::Instance(); },
+        [] { TzvEncoderQueue::Instance(); }, [] { TzvCommandsDataModule::Instance(); },
     };
     hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
     hooks.ShowMainWindow = [&] {
-        mainForm->show();
         if (splash) splash->CloseAtNextTick();
+        // Closed while the library loaded (SIGTERM, end of session): end the loop that follows.
+        if (mainForm->IsClosed()) {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            return;
+        }
+        mainForm->show();
     };
     hooks.FreeMainWindow = [&] {
         if (splash) splash->close();
