@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     // One copy per user: a second one ends at once, before any window exists.
     if (!TzvCore::AcquireSingleInstance()) return 0;
 
-    TzvApplication app(argc, argv);
+    TzvGuiApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevo"));
     QApplication::setApplicationVersion(TzvCore::Instance().Version());
     QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));

@@ -52,9 +52,9 @@ void RunGuarded(const QObject* sender, const std::function<void()>& work) {
     }
 }
 
-TzvApplication::TzvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TzvGuiApplication::TzvGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TzvApplication::notify(QObject* receiver, QEvent* event) {
+bool TzvGuiApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // The application-wide exception display. Qt does not let exceptions cross its event loop, so
 // every slot and event handler of the windows catches at its edge and hands the exception here;
-// TzvApplication does the same for anything that reaches QApplication::notify.
+// TzvGuiApplication does the same for anything that reaches QApplication::notify.
 //
 // Only the program's own errors (EZevoError and its kinds) are shown, as an error box naming the
 // class of the object that reported it; other exceptions go to the log only.
@@ -26,8 +26,8 @@ void ShowException(const QObject* sender, const std::exception& e);
 void RunGuarded(const QObject* sender, const std::function<void()>& work);
 
 /// The program's application object: catches exceptions that escape an event handler.
-class TzvApplication : public QApplication {
+class TzvGuiApplication : public QApplication {
 public:
-    TzvApplication(int& argc, char** argv);
+    TzvGuiApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
