@@ -17,4 +17,7 @@ cd "$root/build"
 # The CD view with a named disc, the ripper/converter window during a job, their dialogs.
 dbus-run-session -- tests/ui/ui_cd_encoder_tests >/dev/null
 dbus-run-session -- tests/ui/ui_tests --gtest_filter='CDDBMultipleMatches*:EncoderSettings*' >/dev/null
+# The tag editor with three tracks, the filename-to-tag wizard, the organizer, the scan progress.
+dbus-run-session -- tests/ui/ui_tags_tests \
+    --gtest_filter='TagEditTest.ManyRecords*:TagEditTest.WizardPreviews*:OrganizeForm.*:AddFolderTest.Scans*' >/dev/null
 echo "Screenshots in $out"

@@ -3,18 +3,37 @@
 #include "cd/CDReader_zv.h"
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
+#include "library/Organizer_zv.h"
+#include "ui/BaseForm_zv.h"
+#include "ui/Commands_zv.h"
 #include "ui/PanelRegistry_zv.h"
+#include "ui/PlayerControlsFrm.h"
+#include "ui/PlayerFrm.h"
 #include "ui/cd/CDFrm.h"
 #include "ui/encoder/EncoderFrm.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
+#include "ui/gadgets/CrossFaderFrm.h"
+#include "ui/gadgets/EqualizerFrm.h"
+#include "ui/gadgets/RandomSettingsFrm.h"
+#include "ui/gadgets/SmartVolumeSettingsFrm.h"
+#include "ui/gadgets/TagSettingsFrm.h"
 #include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/QueueFrm.h"
 #include "ui/grids/RadioFrm.h"
+#include "ui/tags/OrganizeFrm.h"
+#include "ui/tags/SearchProgressFrm.h"
+#include "ui/tags/TagEditFrm.h"
+
+#include <QAction>
+#include <QApplication>
 
 void RegisterPanels() {
-    // Each panel's unit adds its registration here, for example:
-    // TzvPanelRegistry::Register(TzvPanelKind::Player, [](QWidget* host) {
-    //     return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    // Each panel's unit adds its registration here.
+    TzvPanelRegistry::Register(TzvPanelKind::Player,
+                               [](QWidget* host) { return TzvBaseForm::CreateEmbedded<TzvPlayerForm>(host); });
+    TzvPanelRegistry::Register(TzvPanelKind::PlayerControls, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvPlayerControlsForm>(host);
+    });
     TzvPanelRegistry::Register(TzvPanelKind::Database, [](QWidget* host) {
         return TzvBaseForm::CreateEmbedded<TzvDataBaseForm>(host);
     });
@@ -35,4 +54,32 @@ void RegisterPanels() {
     TzvPanelRegistry::RegisterDialog(TzvDialogKind::EncoderSettings, [](QWidget* parent) {
         TzvEncoderSettingsForm(TzvEncoder::Instance(), parent).exec();
     });
+    TzvPanelRegistry::Register(TzvPanelKind::Equalizer, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvEqualizerForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::CrossFader, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvCrossFaderForm>(host);
+    });
+    TzvPanelRegistry::Register(TzvPanelKind::RandomSettings, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvRandomSettingsForm>(host);
+    });
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::SmartVolumeSettings,
+                                     &TzvSmartVolumeSettingsForm::Execute);
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::TagSettings, &TzvTagSettingsForm::Execute);
+    TzvPanelRegistry::Register(TzvPanelKind::TagEditor, [](QWidget* host) {
+        return TzvBaseForm::CreateEmbedded<TzvTagEditForm>(host);
+    });
+    RegisterOrganizer();
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::Organizer, &TzvOrganizeForm::Execute);
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::AddFolder, &AddFolder);
+    TzvPanelRegistry::RegisterDialog(TzvDialogKind::AddFiles, &AddFiles);
+
+    // The commands open these dialogs over the active window.
+    TzvCommandsDataModule& commands = TzvCommandsDataModule::Instance();
+    const std::pair<QAction*, TzvDialogKind> openers[] = {{commands.actOrganize, TzvDialogKind::Organizer},
+                                                          {commands.actAddFolder, TzvDialogKind::AddFolder},
+                                                          {commands.actAddFiles, TzvDialogKind::AddFiles}};
+    for (const auto& [action, kind] : openers)
+        QObject::connect(action, &QAction::triggered, action,
+                         [kind] { TzvPanelRegistry::ShowDialog(kind, QApplication::activeWindow()); });
 }

@@ -1,10 +1,16 @@
 // Zevo: the main program. Wires the subsystems into the core's start-up order and runs it.
 
 #include "app/AppWiring_zv.h"
+#include "app/Automation_zv.h"
 #include "app/Panels_zv.h"
+#include "automation/DesktopFiles_zv.h"
+#include "automation/Mpris_zv.h"
 #include "cd/CDReader_zv.h"
 #include "core/AppSettings_zv.h"
 #include "core/Core_zv.h"
+#include "core/Errors_zv.h"
+#include "core/Log_zv.h"
+#include "core/MessageBox_zv.h"
 #include "encoder/EncoderQueue_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/IntroScan_zv.h"
@@ -38,6 +44,8 @@ int main(int argc, char* argv[]) {
 
     WireProgram(TzvLibraryUse::Stored);
     RegisterPanels();
+    // On the bus before the singletons: calls wait in the queue until the loop runs.
+    StartAutomation([&]() -> QWidget* { return mainForm.get(); });
 
     TzvCoreHooks hooks;
     // The public data module owns the log: creating it rotates and opens the log.
@@ -58,7 +66,18 @@ int main(int argc, char* argv[]) {
         [] { TzvEngine::Instance(); },       [] { TzvCDReader::Instance().SetChooser(&cddbMatchDialog); },
         [] { TzvEncoderQueue::Instance(); },
     };
-    hooks.CreateMainWindow = [&] { mainForm = std::make_unique<TzvMainForm>(); };
+    hooks.CreateMainWindow = [&] {
+        // At every start the desktop learns which program runs Zevo's files and bus name.
+        try {
+            WriteDesktopFiles(UserDataFolder(), RunningProgramPaths());
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Warning! ") + ExceptionText(e), QStringLiteral("Zevo"));
+        }
+        mainForm = std::make_unique<TzvMainForm>();
+        // Media keys come through MPRIS; the KeyboardHook setting switches them on and off.
+        if (TzvAppSettings::Instance().KeyboardHook && !InstallMediaKeys())
+            ShowError(QStringLiteral("Could not install Keyboardhook."));
+    };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
     hooks.ShowMainWindow = [&] {
         mainForm->show();
@@ -66,6 +85,7 @@ int main(int argc, char* argv[]) {
     };
     hooks.FreeMainWindow = [&] {
         if (splash) splash->close();
+        UninstallMediaKeys();
         mainForm.reset();
     };
     hooks.StopPlayback = [] { TzvPlayer::Instance().Stop(); };

@@ -106,14 +106,19 @@ int TzvCore::Run(const TzvCoreHooks& hooks) {
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-            if (hooks_.LibrariesLoaded()) wait.quit();
+            // QCoreApplication::quit() does not reach this loop: a close request ends it here.
+            if (shutDown_ || hooks_.LibrariesLoaded()) wait.quit();
         });
         poll.start(10);
         wait.exec();
     }
-    RunHook(hooks_.ShowMainWindow);
-
-    const int code = QCoreApplication::exec();
+    // A close request during the wait (the session ending, an automation Exit) has already shut
+    // everything down and ended the loops: the window stays hidden and the program ends.
+    int code = 0;
+    if (!shutDown_) {
+        RunHook(hooks_.ShowMainWindow);
+        code = QCoreApplication::exec();
+    }
 
     QCoreApplication::processEvents();
     RunHook(hooks_.FreeMainWindow);

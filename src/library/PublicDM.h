@@ -87,6 +87,9 @@ public:
     void SaveModifiedLists();
     /// True once the stored lists are loaded (asks the library maintainer).
     bool ListsLoaded() const;
+    /// Starts the load when nothing loads yet and handles events until the lists are loaded, so
+    /// that nothing added meanwhile is lost to the load.
+    void WaitForLists();
 
     // ---- Adding files.
     /// Adds the files named in text (one a line; M3U play lists are expanded, each read once)
@@ -156,7 +159,6 @@ private:
     void HandleMessage(TzvMessage& msg);
     void TrackListChanged(TzvTrackList* list);
     void PlayPendingTrack();
-    void WaitForLists();
     /// Asks the StartLoading hook, else the library maintainer, to load the stored lists.
     void StartLoading();
     bool Loading() const;

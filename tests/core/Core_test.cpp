@@ -4,10 +4,12 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
 
@@ -95,4 +97,32 @@ TEST(Core, SecondCopyExitsAtOnceAndSigtermClosesWithSettingsSaved) {
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(logFile.readAll().contains("Zevo closed"));
+}
+
+TEST(Core, CloseRequestWhileTheLibraryLoadsEndsTheProgram) {
+    TestHome home;
+    bool shown = false;
+    bool freed = false;
+    TzvCoreHooks hooks;
+    hooks.LibrariesLoaded = [] { return false; }; // the load never ends here
+    // The session ends (or an automation client exits the program) during the wait.
+    hooks.CreateMainWindow = [] {
+        QTimer::singleShot(50, [] {
+            TzvCore::Instance().Shutdown();
+            QCoreApplication::quit();
+        });
+    };
+    hooks.ShowMainWindow = [&] { shown = true; };
+    hooks.FreeMainWindow = [&] { freed = true; };
+    // A program that went on running would be stopped here, and the test fail.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(TzvCore::Instance().Run(hooks), 0);
+    EXPECT_LT(clock.elapsed(), 25000);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(freed);
 }

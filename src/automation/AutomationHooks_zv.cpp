@@ -1,0 +1,6 @@
+#include "automation/AutomationHooks_zv.h"
+
+TzvAutomationHooks& AutomationHooks() {
+    static TzvAutomationHooks hooks;
+    return hooks;
+}
