@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the windows (offscreen) into docs/screenshots/: each widget
-# test that shows a window worth a picture grabs it when ZEVO_SCREENSHOTS names a folder.
+# test that shows a window worth a picture grabs it when ZEVO_SCREENSHOTS names a folder; then
+# the main window of the real program (scripts/screenshots-main.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/docs/screenshots"
@@ -20,4 +21,7 @@ dbus-run-session -- tests/ui/ui_tests --gtest_filter='CDDBMultipleMatches*:Encod
 # The tag editor with three tracks, the filename-to-tag wizard, the organizer, the scan progress.
 dbus-run-session -- tests/ui/ui_tags_tests \
     --gtest_filter='TagEditTest.ManyRecords*:TagEditTest.WizardPreviews*:OrganizeForm.*:AddFolderTest.Scans*' >/dev/null
+# The real program under Xvfb: the main window with each skin, each gadget, at 200 %.
+cd "$root"
+"$root/scripts/screenshots-main.sh" "$root/build"
 echo "Screenshots in $out"

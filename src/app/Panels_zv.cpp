@@ -1,9 +1,11 @@
 #include "app/Panels_zv.h"
 
 #include "cd/CDReader_zv.h"
+#include "core/AppSettings_zv.h"
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
 #include "library/Organizer_zv.h"
+#include "library/PublicDM.h"
 #include "ui/BaseForm_zv.h"
 #include "ui/Commands_zv.h"
 #include "ui/PanelRegistry_zv.h"
@@ -26,6 +28,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 
 void RegisterPanels() {
     // Each panel's unit adds its registration here.
@@ -82,4 +86,30 @@ void RegisterPanels() {
     for (const auto& [action, kind] : openers)
         QObject::connect(action, &QAction::triggered, action,
                          [kind] { TzvPanelRegistry::ShowDialog(kind, QApplication::activeWindow()); });
+
+    // The selection commands of the active list run the data module's operations.
+    TzvListOperations operations;
+    operations.PlaySelection = [](IzvGridView* grid) { TzvPublicDataModule::Instance().PlaySelection(grid); };
+    operations.EnqueueSelection = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().EnqueueSelection(grid);
+    };
+    operations.LocatePlayingTrack = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().LocatePlayingTrack(grid);
+    };
+    operations.SelectionToEncoder = [](IzvGridView* grid) {
+        TzvPublicDataModule::Instance().SelectionToEncoder(grid);
+        QAction* view = TzvCommandsDataModule::Instance().actViewEncoder;
+        if (view->isVisible() && !view->isChecked()) view->trigger();
+    };
+    operations.ExportM3U = [](IzvGridView* grid) {
+        TzvAppSettings& settings = TzvAppSettings::Instance();
+        const QString path = QFileDialog::getSaveFileName(
+            TzvCommandsDataModule::Instance().MainWindow(), QStringLiteral("Export selection to M3U"),
+            settings.LastExportPath, QStringLiteral("M3U play lists (*.m3u)"));
+        if (path.isEmpty()) return;
+        TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+        TzvPublicDataModule::ExportM3U(path, data.GetSelection(grid));
+        settings.LastExportPath = QFileInfo(path).absolutePath();
+    };
+    TzvCommandsDataModule::SetListOperations(std::move(operations));
 }

@@ -17,7 +17,10 @@
 #include "engine/Player_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
+#include "ui/Commands_zv.h"
+#include "ui/ExceptionDisplay_zv.h"
 #include "ui/GuiMessageSink.h"
+#include "ui/KeyboardHook_zv.h"
 #include "ui/MainFrm.h"
 #include "ui/SplashFrm.h"
 #include "ui/cd/CDDBMultipleMatchesFrm.h"
@@ -30,7 +33,7 @@ int main(int argc, char* argv[]) {
     // One copy per user: a second one ends at once, before any window exists.
     if (!TzvCore::AcquireSingleInstance()) return 0;
 
-    QApplication app(argc, argv);
+    TzvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevo"));
     QApplication::setApplicationVersion(TzvCore::Instance().Version());
     QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
@@ -64,7 +67,7 @@ int main(int argc, char* argv[]) {
         [] { CreateSoundObjects(); },        [] { TzvIntroScan::Instance(); },
         [] { TzvAppSettings::Instance(); },  [] { TzvDBMaintainer::Instance(); },
         [] { TzvEngine::Instance(); },       [] { TzvCDReader::Instance().SetChooser(&cddbMatchDialog); },
-        [] { TzvEncoderQueue::Instance(); },
+        [] { TzvEncoderQueue::Instance(); }, [] { TzvCommandsDataModule::Instance(); },
     };
     hooks.CreateMainWindow = [&] {
         // At every start the desktop learns which program runs Zevo's files and bus name.
@@ -73,19 +76,17 @@ int main(int argc, char* argv[]) {
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Warning! ") + ExceptionText(e), QStringLiteral("Zevo"));
         }
+        // Media keys come through MPRIS; the window switches them on when KeyboardHook is on.
+        SetKeyboardHook(&InstallMediaKeys, &UninstallMediaKeys);
         mainForm = std::make_unique<TzvMainForm>();
-        // Media keys come through MPRIS; the KeyboardHook setting switches them on and off.
-        if (TzvAppSettings::Instance().KeyboardHook && !InstallMediaKeys())
-            ShowError(QStringLiteral("Could not install Keyboardhook."));
     };
     hooks.LibrariesLoaded = [] { return TzvDBMaintainer::Instance().Loaded(); };
     hooks.ShowMainWindow = [&] {
-        mainForm->show();
         if (splash) splash->CloseAtNextTick();
+        mainForm->show();
     };
     hooks.FreeMainWindow = [&] {
         if (splash) splash->close();
-        UninstallMediaKeys();
         mainForm.reset();
     };
     hooks.StopPlayback = [] { TzvPlayer::Instance().Stop(); };

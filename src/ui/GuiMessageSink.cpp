@@ -14,9 +14,15 @@ void InstallGuiMessageSink() {
             box.setText(text);
             box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
             switch (kind) {
-            case TzvBoxKind::Error: box.setIcon(QMessageBox::Critical); break;
-            case TzvBoxKind::Warning: box.setIcon(QMessageBox::Warning); break;
-            case TzvBoxKind::Info: box.setIcon(QMessageBox::Information); break;
+            case TzvBoxKind::Error:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case TzvBoxKind::Warning:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case TzvBoxKind::Info:
+                box.setIcon(QMessageBox::Information);
+                break;
             case TzvBoxKind::Question:
                 box.setIcon(QMessageBox::Question);
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -35,7 +35,9 @@ void TzvSplashForm::paintEvent(QPaintEvent*) {
                      QStringLiteral("Version %1").arg(ProgramVersion()));
 }
 
-void TzvSplashForm::mousePressEvent(QMouseEvent*) { hide(); }
+void TzvSplashForm::mousePressEvent(QMouseEvent*) {
+    hide();
+}
 
 void TzvSplashForm::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timerId_) return QWidget::timerEvent(event);

@@ -86,6 +86,8 @@ TEST_F(CDFormTest, AShownViewReadsTheDiscAsksAmongMatchesAndRipsEveryTrack) {
     form.FinishCreating();
     form.resize(900, 300);
     form.show();
+    // The program makes the commands module at start-up, before any list window announces itself.
+    TzvCommandsDataModule::Instance();
     form.Activate();
     auto* drives = form.findChild<QComboBox*>(QStringLiteral("cbDrives"));
     ASSERT_TRUE(drives->isEnabled());
