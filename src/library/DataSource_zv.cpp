@@ -512,24 +512,32 @@ void TzvDataSource::Rebuild() {
     keyText_.reserve(rows_.size() * sortColumns_.size() * 24);
     for (int i : rows_)
         FillKeys(*records[std::size_t(i)], std::size_t(i), keys_);
-    if (sortColumns_.size() > 1) {
-        std::stable_sort(rows_.begin(), rows_.end(), [this](int a, int b) { return Less(a, b); });
-        return;
-    }
-    // One column (the usual case): sort compact (key, row) pairs, which stay in the cache; only
-    // texts with equal first eight bytes are compared further.
-    const bool text = RuleOf(sortColumns_[0].Id) == SortRule::Text;
-    const bool ascending = sortColumns_[0].Order == Qt::AscendingOrder;
+    // Stable sorts from the least significant column to the most significant one give the
+    // order of one stable sort on all columns, with only compact one-column compares.
+    for (std::size_t k = sortColumns_.size(); k-- > 0;)
+        SortRowsBy(k);
+}
+
+void TzvDataSource::SortRowsBy(std::size_t level) {
+    // Compact (key, row) entries stay in the cache; texts are compared by their first sixteen
+    // bytes and length, and read from keyText_ only when both are longer and those are equal.
+    const std::size_t n = sortColumns_.size();
+    const bool text = RuleOf(sortColumns_[level].Id) == SortRule::Text;
+    const bool ascending = sortColumns_[level].Order == Qt::AscendingOrder;
     struct Entry {
         std::uint64_t prefix;
+        std::uint64_t prefix2;
         double number;
+        quint32 length;
         int row;
     };
     std::vector<Entry> entries;
     entries.reserve(rows_.size());
     for (int i : rows_) {
-        const SortKey& key = keys_[std::size_t(i)];
-        entries.push_back({key.prefix, key.number, i});
+        const SortKey& key = keys_[std::size_t(i) * n + level];
+        const std::string_view keyText = text ? KeyText(key) : std::string_view();
+        entries.push_back(
+            {key.prefix, keyText.size() > 8 ? PrefixOf(keyText.substr(8)) : 0, key.number, key.length, i});
     }
     auto compare = [&](const Entry& a, const Entry& b) {
         int c;
@@ -537,8 +545,13 @@ void TzvDataSource::Rebuild() {
             c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
         else if (a.prefix != b.prefix)
             c = a.prefix < b.prefix ? -1 : 1;
+        else if (a.prefix2 != b.prefix2)
+            c = a.prefix2 < b.prefix2 ? -1 : 1;
+        else if (a.length <= 16 && b.length <= 16)
+            c = a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
         else
-            c = KeyText(keys_[std::size_t(a.row)]).compare(KeyText(keys_[std::size_t(b.row)]));
+            c = KeyText(keys_[std::size_t(a.row) * n + level])
+                    .compare(KeyText(keys_[std::size_t(b.row) * n + level]));
         return ascending ? c < 0 : c > 0;
     };
     std::stable_sort(entries.begin(), entries.end(), compare);
@@ -624,8 +637,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                     UpdateHaystack(index);
                     haySerial_ = seenSerial_;
                 }
-                const bool passes =
-                    (!textFilter || TextPasses(HaystackOf(index))) && Passes(*track);
+                const bool passes = (!textFilter || TextPasses(HaystackOf(index))) && Passes(*track);
                 const auto it = std::find(rows_.begin(), rows_.end(), index);
                 row = it == rows_.end() ? -1 : int(it - rows_.begin());
                 if (passes != (row >= 0)) {

@@ -165,6 +165,8 @@ private:
     bool TextPasses(std::string_view haystack) const;
     void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys);
     bool Less(int a, int b) const;
+    /// Stably sorts rows_ by sort column level alone.
+    void SortRowsBy(std::size_t level);
     std::string_view KeyText(const SortKey& key) const;
 
     TzvTrackList* list_;

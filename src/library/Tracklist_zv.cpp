@@ -257,11 +257,18 @@ void TzvTrackList::Insert(int index, std::unique_ptr<TzvTrack> track) {
 void TzvTrackList::AddTracks(const std::vector<TzvTrack*>& source) {
     TzvListWriteGuard bracket(*this);
     items_.reserve(items_.size() + source.size());
+    bool added = false;
     for (const TzvTrack* from : source) {
         if (!from) continue;
         if (unique_ && FindByFileName(from->fileName_)) continue;
-        AddNew()->Assign(*from);
+        // Filled before it joins the list: indexed once under its name, no write bracket per
+        // field, one change mark for the whole run.
+        auto track = std::make_unique<TzvTrack>();
+        track->Assign(*from);
+        AppendLocked(std::move(track));
+        added = true;
     }
+    if (added) MarkChangedLocked(kChangeList);
     items_.shrink_to_fit();
 }
 

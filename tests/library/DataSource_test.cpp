@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <numeric>
 
 namespace {
 
@@ -93,6 +94,53 @@ TEST_F(DataSourceTest, SortRules) {
         const TzvTrack& b = Add(c.b);
         EXPECT_EQ(TzvDataSource::Compare(a, b, c.id), c.expected) << c.what;
         EXPECT_EQ(TzvDataSource::Compare(b, a, c.id), -c.expected) << c.what;
+    }
+}
+
+// The rows of every sort match a stable sort of the list with Compare as the oracle: texts
+// around the eight- and sixteen-byte boundaries, equal keys, case and non-ASCII folding, several
+// columns in both directions.
+TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
+    const Fields records[] = {
+        {.artist = "The Band", .title = "abcdefghijklmnopq", .album = "X", .duration = 3},
+        {.artist = "band", .title = "abcdefghijklmnop", .album = "x [1]", .duration = 1},
+        {.artist = "Band, the", .title = "ABCDEFGHIJKLMNOPQ", .album = "Y", .duration = 3},
+        {.artist = "Abba", .title = "abcdefgh", .album = "X", .duration = 2},
+        {.artist = "abba", .title = "abcdefghi", .album = "Y", .duration = 1},
+        {.artist = "The Band", .title = "abcdefghijklmnopr", .album = "x", .duration = 2},
+        {.artist = "Ärzte", .title = "äbcdefghijklmnopq", .album = "Ä", .duration = 5},
+        {.artist = "ärzte", .title = "", .album = "", .duration = 0},
+        {.artist = "", .title = "abcdefghijklmnop", .album = "X", .duration = 3},
+        {.artist = "Abba", .title = "abcdefghijklmnopq", .album = "x", .duration = 2},
+        {.artist = "Zz", .title = "abcdefgh ", .album = "Y", .duration = 4},
+        {.artist = "Band", .title = "Abcdefgh", .album = "X", .duration = 1},
+    };
+    for (const Fields& f : records)
+        Add(f);
+    const std::vector<std::vector<TzvSortColumn>> sorts = {
+        {{ciTitle, Qt::AscendingOrder}},
+        {{ciTitle, Qt::DescendingOrder}},
+        {{ciArtist, Qt::AscendingOrder}, {ciTitle, Qt::DescendingOrder}},
+        {{ciArtist, Qt::DescendingOrder}, {ciDuration, Qt::AscendingOrder}, {ciTitle, Qt::AscendingOrder}},
+        {{ciAlbum, Qt::AscendingOrder}, {ciArtist, Qt::AscendingOrder}},
+        {{ciDuration, Qt::DescendingOrder}, {ciAlbum, Qt::DescendingOrder}},
+    };
+    TzvDataSource source(&list_);
+    for (std::size_t s = 0; s < sorts.size(); ++s) {
+        std::vector<int> expected(std::size_t(list_.Count()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const TzvSortColumn& column : sorts[s]) {
+                const int c = TzvDataSource::Compare(*list_.Get(a), *list_.Get(b), column.Id);
+                if (c != 0) return column.Order == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        source.SetSortColumns(sorts[s]);
+        std::vector<int> shown;
+        for (int row = 0; row < source.VisibleCount(); ++row)
+            shown.push_back(list_.IndexOf(source.RecordAt(row)));
+        EXPECT_EQ(shown, expected) << "sort " << s;
     }
 }
 

@@ -172,6 +172,7 @@ TEST_F(GridsTest, ColumnLayoutRoundTripThroughColumnData) {
     auto* form = Show<TzvDataBaseForm>();
     const std::vector<TzvColumnState> designed = form->ColumnStates();
     QHeaderView* header = form->Grid()->header();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);  // no arrow while unsorted
     header->moveSection(header->visualIndex(2), 0); // "Title" first
     header->setSectionHidden(6, true);              // "Year"
     header->resizeSection(1, 222);                  // "Artist"

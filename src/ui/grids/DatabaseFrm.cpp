@@ -303,26 +303,35 @@ void TzvDataBaseForm::RebuildValues(TzvTrackList& target, TzvTrackGrid* grid, bo
         seen.reserve(256);
         QElapsedTimer sinceEvents;
         sinceEvents.start();
-        int count = library->Count();
-        for (int i = 0; i < count; ++i) {
-            if (i % 1024 == 1023 && sinceEvents.elapsed() >= kEventTurnMs) {
-                // Let the window breathe; the library may change meanwhile, so its size is read again.
+        // The list is read in runs of records under one lock each; between runs the window may
+        // breathe, and the library may change meanwhile, so its size is read again.
+        constexpr int kRun = 1024;
+        for (int start = 0;; start += kRun) {
+            if (start > 0 && sinceEvents.elapsed() >= kEventTurnMs) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 sinceEvents.restart();
-                count = library->Count();
-                if (i >= count) break;
             }
             TzvListReadGuard guard(*library);
-            const TzvTrack* track = library->Get(i);
-            if (!track) continue;
-            if (onlyArtist && track->Artist().compare(artist, Qt::CaseInsensitive) != 0) continue;
-            const QString value = albums ? track->Album() : track->Artist();
-            if (seenExact.contains(value)) continue;
-            seenExact.insert(value);
-            const QString key = value.toUpper();
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            values << value;
+            const int end = std::min(library->Count(), start + kRun);
+            if (start >= end) break;
+            // Neighbouring records mostly repeat a value: no hash for those.
+            QString previous;
+            bool havePrevious = false;
+            for (int i = start; i < end; ++i) {
+                const TzvTrack* track = library->Get(i);
+                if (!track) continue;
+                if (onlyArtist && track->Artist().compare(artist, Qt::CaseInsensitive) != 0) continue;
+                const QString value = albums ? track->Album() : track->Artist();
+                if (havePrevious && value == previous) continue;
+                previous = value;
+                havePrevious = true;
+                if (seenExact.contains(value)) continue;
+                seenExact.insert(value);
+                const QString key = value.toUpper();
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                values << value;
+            }
         }
     }
     values.sort(Qt::CaseInsensitive);

@@ -112,6 +112,8 @@ TzvTrackGrid::TzvTrackGrid(TzvDataSource* source, QWidget* parent)
     header()->setTextElideMode(Qt::ElideRight);
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(true);
+    // The header starts with its indicator on column 0: no arrow until a sort is chosen.
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
     header()->setSectionsClickable(true);
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TzvTrackGrid::RememberFocus);
     connect(model_, &QAbstractItemModel::modelReset, this, &TzvTrackGrid::RestoreFocus);
