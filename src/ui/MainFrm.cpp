@@ -40,7 +40,9 @@ constexpr WPARAM kScMinimize = 61472;
 constexpr WPARAM kScRestore = 61728;
 constexpr int kPlayerMinimum = 275;
 constexpr int kTagEditorMinimum = 315;
-constexpr QSize kDefaultSize(708, 540);
+// The first window is wide enough for every ribbon group of the "Start" tab with its captions;
+// the user may still make it as small as the minimum size.
+constexpr QSize kDefaultSize(1024, 640);
 
 const TzvPanelKind kMainPanelKinds[4] = {TzvPanelKind::Database, TzvPanelKind::CD, TzvPanelKind::Radio,
                                          TzvPanelKind::Visualization};

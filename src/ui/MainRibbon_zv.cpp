@@ -163,11 +163,16 @@ TzvMainRibbon BuildMainRibbon(TzvRibbon* ribbon) {
     g->AddWidget(parts.Filter);
 
     g = ribbon->AddGroup(start, QStringLiteral("Player"));
-    g->AddSmall(c.actBack, kBack);
-    g->AddSmall(c.actPlay, kPlay);
-    g->AddSmall(c.actPause, kPause);
-    g->AddSmall(c.actStop, kStop);
-    g->AddSmall(c.actNext, kNext);
+    // The transport buttons show their images only, as a player's buttons do, so the group
+    // keeps its width on a narrow window; their screen tips name them.
+    for (auto [action, tip] : {std::pair{c.actBack, &kBack},
+                               {c.actPlay, &kPlay},
+                               {c.actPause, &kPause},
+                               {c.actStop, &kStop},
+                               {c.actNext, &kNext}}) {
+        TzvRibbonButton* button = g->AddSmall(action, *tip);
+        if (!action->icon().isNull()) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     g->AddSeparator();
     g->AddSmall(c.actRepeatSong, kRepeatSong);
     g->AddSmall(c.actRepeatAll, kRepeatAll);
