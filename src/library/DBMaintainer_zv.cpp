@@ -181,8 +181,20 @@ void RefreshTags(TzvMaintenanceThread& thread, const QString& listName, bool new
         else
             read = states.Contains(tsTagNotRead);
         if (read) {
+            // The file is read into a copy: the main thread may delete the list's record while
+            // the file is read (the Queue hands its records to the player). The record is only
+            // touched under the list's lock, and only while it still names the same file.
+            TzvTrack copy;
+            {
+                TzvListReadGuard guard(*list);
+                const TzvTrack* track = list->Get(i);
+                if (!track || track->FileName() != fileName) continue;
+                copy.Assign(*track);
+            }
+            ReadTags(nullptr, copy, &tags);
+            TzvListWriteGuard guard(*list);
             TzvTrack* track = list->Get(i);
-            if (track && track->FileName() == fileName) ReadTags(list, *track, &tags);
+            if (track && track->FileName() == fileName) track->Assign(copy);
         }
         progress.Step(i, list->Count());
     }

@@ -14,8 +14,10 @@ constexpr int kReady = 0x01;
 constexpr int kPlaying = 0x20;
 constexpr int kPaused = 0x40;
 
-bool Ok(const QDBusMessage& reply) {
-    return reply.type() == QDBusMessage::ReplyMessage;
+::testing::AssertionResult Ok(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << reply.errorName().toStdString() << ": "
+                                         << reply.errorMessage().toStdString();
 }
 
 // "method Play", "property Speed s readwrite", "signal EngineStateChanged i", ... of the
