@@ -16,8 +16,8 @@ constexpr int kPaused = 0x40;
 
 ::testing::AssertionResult Ok(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << reply.errorName().toStdString() << ": "
-                                         << reply.errorMessage().toStdString();
+    return ::testing::AssertionFailure()
+           << reply.errorName().toStdString() << ": " << reply.errorMessage().toStdString();
 }
 
 // "method Play", "property Speed s readwrite", "signal EngineStateChanged i", ... of the
