@@ -65,7 +65,6 @@ public:
     /// Shows or hides the right panel, as a click on the splitter does.
     void ToggleRightPanel();
     /// True once the close sequence has run.
-    bool IsClosed() const { return closing_; }
     bool RightPanelShown() const;
 
     const TzvMainFormSettings& Settings() const { return *settings_; }

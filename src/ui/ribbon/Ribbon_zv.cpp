@@ -63,8 +63,6 @@ bool TzvRibbonButton::event(QEvent* event) {
 TzvRibbonGroup::TzvRibbonGroup(const QString& caption, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("zvRibbonGroup"));
     setFrameShape(QFrame::StyledPanel);
-    // A group never gets narrower than its buttons: the window grows instead of cutting them.
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 2, 4, 1);
     outer->setSpacing(1);
