@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -416,10 +417,6 @@ void TzvDataSource::UpdateHaystack(int index) {
     hayRanges_[std::size_t(index)] = {quint32(start), quint32(hay_.size() - start)};
 }
 
-std::string_view TzvDataSource::KeyText(const SortKey& key) const {
-    return std::string_view(keyText_).substr(key.offset, key.length);
-}
-
 std::string_view TzvDataSource::HaystackOf(int index) const {
     const auto [offset, length] = hayRanges_[std::size_t(index)];
     return std::string_view(hay_).substr(offset, length);
@@ -438,14 +435,10 @@ bool TzvDataSource::TextPasses(std::string_view haystack) const {
 }
 
 bool TzvDataSource::SortKeysEqual(int rowA, int rowB, int level) const {
-    const std::size_t n = sortColumns_.size();
-    if (level < 0 || std::size_t(level) >= n || rowA < 0 || rowB < 0 || rowA >= int(rows_.size()) ||
-        rowB >= int(rows_.size()) || keys_.empty())
+    if (level < 0 || std::size_t(level) >= sortKeys_.size() || rowA < 0 || rowB < 0 ||
+        rowA >= int(rows_.size()) || rowB >= int(rows_.size()))
         return false;
-    const SortKey& x = keys_[std::size_t(rows_[std::size_t(rowA)]) * n + std::size_t(level)];
-    const SortKey& y = keys_[std::size_t(rows_[std::size_t(rowB)]) * n + std::size_t(level)];
-    if (RuleOf(sortColumns_[std::size_t(level)].Id) == SortRule::Number) return x.number == y.number;
-    return x.prefix == y.prefix && KeyText(x) == KeyText(y);
+    return CompareKeys(std::size_t(level), rows_[std::size_t(rowA)], rows_[std::size_t(rowB)]) == 0;
 }
 
 bool TzvDataSource::Passes(const TzvTrack& track) const {
@@ -453,34 +446,128 @@ bool TzvDataSource::Passes(const TzvTrack& track) const {
     return true;
 }
 
-void TzvDataSource::FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys) {
-    for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
-        SortKey& key = keys[slot * sortColumns_.size() + k];
-        const int id = sortColumns_[k].Id;
-        if (RuleOf(id) == SortRule::Number) {
-            key.number = SortNumber(track, id);
-        } else {
-            const std::size_t offset = keyText_.size();
-            AppendSortText(keyText_, track, id);
-            key.offset = quint32(offset);
-            key.length = quint32(keyText_.size() - offset);
-            key.prefix = PrefixOf(KeyText(key));
+void TzvDataSource::FillKey(ColumnKeys& column, const TzvTrack& track, std::size_t index) {
+    SortKey& key = column.keys[index];
+    if (column.number) {
+        key.prefix = std::bit_cast<std::uint64_t>(SortNumber(track, column.id));
+        return;
+    }
+    column.staleText += key.length;
+    const std::size_t offset = column.text.size();
+    AppendSortText(column.text, track, column.id);
+    const std::string_view text = std::string_view(column.text).substr(offset);
+    key.offset = quint32(offset);
+    key.length = quint32(text.size());
+    key.prefix = PrefixOf(text);
+    key.prefix2 = text.size() > 8 ? PrefixOf(text.substr(8)) : 0;
+}
+
+void TzvDataSource::BuildKeys(ColumnKeys& column) {
+    const auto& records = list_->Records();
+    column.keys.assign(records.size(), {});
+    column.keys.shrink_to_fit();
+    column.text.clear();
+    column.staleText = 0;
+    if (!column.number) column.text.reserve(records.size() * 16);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FillKey(column, *records[i], i);
+        // Neighbouring records mostly repeat a value (an album's tracks): they share one text,
+        // which also spares the byte comparison of equal keys.
+        if (column.number || i == 0) continue;
+        SortKey& key = column.keys[i];
+        const SortKey& previous = column.keys[i - 1];
+        if (key.length == previous.length && key.prefix == previous.prefix &&
+            column.text.compare(key.offset, key.length, column.text, previous.offset, previous.length) == 0) {
+            column.text.resize(key.offset);
+            key.offset = previous.offset;
         }
+    }
+    column.text.shrink_to_fit();
+    column.serial = list_->ChangeSerial();
+}
+
+TzvDataSource::ColumnKeys& TzvDataSource::KeysOf(int id) {
+    auto it = std::find_if(keyCache_.begin(), keyCache_.end(), [&](const auto& c) { return c->id == id; });
+    if (it == keyCache_.end()) {
+        auto column = std::make_unique<ColumnKeys>();
+        column->id = id;
+        column->number = RuleOf(id) == SortRule::Number;
+        keyCache_.insert(keyCache_.begin(), std::move(column));
+    } else {
+        std::rotate(keyCache_.begin(), it, it + 1);
+    }
+    ColumnKeys& column = *keyCache_.front();
+    if (column.serial != list_->ChangeSerial() || column.keys.size() != list_->Records().size())
+        BuildKeys(column);
+    return column;
+}
+
+void TzvDataSource::PrepareSortKeys() {
+    sortKeys_.clear();
+    for (const TzvSortColumn& c : sortColumns_)
+        KeysOf(c.Id);
+    // The sort columns now lead the cache; a few columns sorted by before stay for a click back
+    // to them, the rest give their memory back.
+    constexpr std::size_t kSpareColumns = 2;
+    std::size_t distinct = 0;
+    for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
+        bool seen = false;
+        for (std::size_t j = 0; j < k; ++j)
+            seen = seen || sortColumns_[j].Id == sortColumns_[k].Id;
+        if (!seen) ++distinct;
+    }
+    if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
+    for (const TzvSortColumn& c : sortColumns_)
+        for (const auto& column : keyCache_)
+            if (column->id == c.Id) sortKeys_.push_back(column.get());
+}
+
+void TzvDataSource::UpdateKeys(int index) {
+    // The keys carry over only when this record's change is the one change since they were
+    // made and it has been announced (no other change waits for its notification).
+    const quint64 serial = list_->ChangeSerial();
+    const bool oneChange = list_->ChangeKind() == kChangeNone;
+    const TzvTrack* track = list_->Get(index);
+    for (const auto& column : keyCache_) {
+        if (column->serial == serial) continue;
+        if (!track || !oneChange || column->serial + 1 != serial ||
+            column->keys.size() != list_->Records().size()) {
+            column->serial = ~quint64(0); // made again when next needed
+            continue;
+        }
+        FillKey(*column, *track, std::size_t(index));
+        column->serial = serial;
+        // Replaced texts pile up after many edits: make the column again once half is stale.
+        if (column->staleText > column->text.size() / 2) BuildKeys(*column);
     }
 }
 
+bool TzvDataSource::KeysCurrent() const {
+    return std::all_of(sortKeys_.begin(), sortKeys_.end(),
+                       [&](const ColumnKeys* c) { return c->serial == list_->ChangeSerial(); });
+}
+
+int TzvDataSource::CompareKeys(std::size_t level, int a, int b) const {
+    const ColumnKeys& column = *sortKeys_[level];
+    const SortKey& x = column.keys[std::size_t(a)];
+    const SortKey& y = column.keys[std::size_t(b)];
+    if (column.number) {
+        const double p = std::bit_cast<double>(x.prefix), q = std::bit_cast<double>(y.prefix);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
+    if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+    if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2 ? -1 : 1;
+    if (x.length <= 16 || y.length <= 16) return x.length < y.length ? -1 : x.length > y.length ? 1 : 0;
+    if (x.offset == y.offset && x.length == y.length) return 0; // one shared text
+    const int c = std::string_view(column.text)
+                      .substr(x.offset, x.length)
+                      .compare(std::string_view(column.text).substr(y.offset, y.length));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 bool TzvDataSource::Less(int a, int b) const {
-    const std::size_t n = sortColumns_.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const SortKey& x = keys_[std::size_t(a) * n + k];
-        const SortKey& y = keys_[std::size_t(b) * n + k];
-        int c;
-        if (RuleOf(sortColumns_[k].Id) == SortRule::Number)
-            c = x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
-        else if (x.prefix != y.prefix)
-            c = x.prefix < y.prefix ? -1 : 1;
-        else
-            c = KeyText(x).compare(KeyText(y));
+    for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
+        const int c = CompareKeys(k, a, b);
         if (c != 0) return sortColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
     }
     return false;
@@ -502,16 +589,7 @@ void TzvDataSource::Rebuild() {
     }
     rows_.shrink_to_fit();
 
-    if (sortColumns_.empty()) {
-        std::vector<SortKey>().swap(keys_);
-        std::string().swap(keyText_);
-        return;
-    }
-    keys_.assign(std::size_t(count) * sortColumns_.size(), {});
-    keyText_.clear();
-    keyText_.reserve(rows_.size() * sortColumns_.size() * 24);
-    for (int i : rows_)
-        FillKeys(*records[std::size_t(i)], std::size_t(i), keys_);
+    PrepareSortKeys();
     // Stable sorts from the least significant column to the most significant one give the
     // order of one stable sort on all columns, with only compact one-column compares.
     for (std::size_t k = sortColumns_.size(); k-- > 0;)
@@ -520,38 +598,35 @@ void TzvDataSource::Rebuild() {
 
 void TzvDataSource::SortRowsBy(std::size_t level) {
     // Compact (key, row) entries stay in the cache; texts are compared by their first sixteen
-    // bytes and length, and read from keyText_ only when both are longer and those are equal.
-    const std::size_t n = sortColumns_.size();
-    const bool text = RuleOf(sortColumns_[level].Id) == SortRule::Text;
+    // bytes and length, and read from the column's text only when both are longer and those
+    // are equal.
+    const ColumnKeys& column = *sortKeys_[level];
     const bool ascending = sortColumns_[level].Order == Qt::AscendingOrder;
     struct Entry {
         std::uint64_t prefix;
         std::uint64_t prefix2;
-        double number;
         quint32 length;
         int row;
     };
     std::vector<Entry> entries;
     entries.reserve(rows_.size());
     for (int i : rows_) {
-        const SortKey& key = keys_[std::size_t(i) * n + level];
-        const std::string_view keyText = text ? KeyText(key) : std::string_view();
-        entries.push_back(
-            {key.prefix, keyText.size() > 8 ? PrefixOf(keyText.substr(8)) : 0, key.number, key.length, i});
+        const SortKey& key = column.keys[std::size_t(i)];
+        entries.push_back({key.prefix, key.prefix2, key.length, i});
     }
     auto compare = [&](const Entry& a, const Entry& b) {
         int c;
-        if (!text)
-            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-        else if (a.prefix != b.prefix)
+        if (column.number) {
+            const double p = std::bit_cast<double>(a.prefix), q = std::bit_cast<double>(b.prefix);
+            c = p < q ? -1 : p > q ? 1 : 0;
+        } else if (a.prefix != b.prefix)
             c = a.prefix < b.prefix ? -1 : 1;
         else if (a.prefix2 != b.prefix2)
             c = a.prefix2 < b.prefix2 ? -1 : 1;
-        else if (a.length <= 16 && b.length <= 16)
+        else if (a.length <= 16 || b.length <= 16)
             c = a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
         else
-            c = KeyText(keys_[std::size_t(a.row) * n + level])
-                    .compare(KeyText(keys_[std::size_t(b.row) * n + level]));
+            c = CompareKeys(level, a.row, b.row);
         return ascending ? c < 0 : c > 0;
     };
     std::stable_sort(entries.begin(), entries.end(), compare);
@@ -631,6 +706,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                          QStringLiteral("TzvDataSource"));
                 moved = true;
             } else {
+                UpdateKeys(index);
                 seenSerial_ = list_->ChangeSerial();
                 const bool textFilter = !foldedFilter_.empty();
                 if (textFilter && std::size_t(index) < hayRanges_.size()) {
@@ -642,8 +718,9 @@ void TzvDataSource::ListChanged(int kind, int index) {
                 row = it == rows_.end() ? -1 : int(it - rows_.begin());
                 if (passes != (row >= 0)) {
                     moved = true;
+                } else if (row >= 0 && !KeysCurrent()) {
+                    moved = true; // more than this record changed: its neighbours tell nothing
                 } else if (row >= 0 && !sortColumns_.empty()) {
-                    FillKeys(*track, std::size_t(index), keys_);
                     const bool afterPrevious = row == 0 || !Less(index, rows_[std::size_t(row - 1)]);
                     const bool beforeNext =
                         row + 1 == int(rows_.size()) || !Less(rows_[std::size_t(row + 1)], index);

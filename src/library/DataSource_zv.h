@@ -6,9 +6,10 @@
 // Columns are bound to record fields by a column identifier (TzvColumnId). The model keeps its
 // own vector of visible rows in displayed order: the list's records that pass the filter (the
 // text filter and the filter predicate of the grid), stably sorted by the sort columns. Sorting
-// and the text filter work on case-folded keys computed once per refresh, so a library of
-// hundreds of thousands of records sorts and filters in tens of milliseconds; no proxy model
-// sits between the grid and this model.
+// and the text filter work on case-folded keys; the sort keys of a column are kept until the list
+// changes (a change of one record updates its own keys), so a header click only sorts indexes
+// and a library of hundreds of thousands of records sorts and filters in tens of milliseconds;
+// no proxy model sits between the grid and this model.
 //
 // The list is told about the data source (TzvTrackList::SetDataSource) for its lifetime, so
 // BuildPools walks the visible rows in displayed order.
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,11 +153,24 @@ signals:
     void Refreshed();
 
 private:
+    /// The sort key of one record in one column. A text is folded to one case as UTF-8 and kept
+    /// in ColumnKeys::text; its first sixteen bytes, big-endian, order as the text does. A number
+    /// keeps its value's bits in prefix.
     struct SortKey {
-        quint32 offset = 0; // the case-folded UTF-8 text in keyText_ (text rules)
+        std::uint64_t prefix = 0;
+        std::uint64_t prefix2 = 0;
+        quint32 offset = 0;
         quint32 length = 0;
-        std::uint64_t prefix = 0; // its first eight bytes, big-endian
-        double number = 0;
+    };
+    /// The sort keys of one column for every list index, kept across sorts and refreshes while
+    /// the list's change serial says they are current (a one-record change updates its key).
+    struct ColumnKeys {
+        int id = ciNone;
+        bool number = false;
+        quint64 serial = ~quint64(0);
+        std::vector<SortKey> keys;
+        std::string text;
+        std::size_t staleText = 0; // bytes of text no key points at any more
     };
 
     /// Filters and sorts into rows_ (list lock held by the caller).
@@ -163,11 +178,22 @@ private:
     void FullRefresh();
     bool Passes(const TzvTrack& track) const;
     bool TextPasses(std::string_view haystack) const;
-    void FillKeys(const TzvTrack& track, std::size_t slot, std::vector<SortKey>& keys);
+    /// The current keys of column id, built when missing or out of date (list lock held).
+    ColumnKeys& KeysOf(int id);
+    void BuildKeys(ColumnKeys& column);
+    void FillKey(ColumnKeys& column, const TzvTrack& track, std::size_t index);
+    /// Brings the cached keys up to date after record index alone changed (list lock held).
+    void UpdateKeys(int index);
+    /// True when the keys of every sort column are current.
+    bool KeysCurrent() const;
+    /// Finds the cached keys of the sort columns (dropping the others but a few), building them
+    /// where needed.
+    void PrepareSortKeys();
+    /// -1, 0 or +1: the keys of list indexes a and b in sort column level (direction ignored).
+    int CompareKeys(std::size_t level, int a, int b) const;
     bool Less(int a, int b) const;
     /// Stably sorts rows_ by sort column level alone.
     void SortRowsBy(std::size_t level);
-    std::string_view KeyText(const SortKey& key) const;
 
     TzvTrackList* list_;
     QPointer<QObject> gridView_;
@@ -185,8 +211,8 @@ private:
     std::string_view HaystackOf(int index) const;
 
     std::vector<int> rows_;                              // list indexes in displayed order
-    std::vector<SortKey> keys_;                          // per list index x sort column, while sorted
-    std::string keyText_;                                // the texts of keys_, one after the other
+    std::vector<std::unique_ptr<ColumnKeys>> keyCache_;  // most recently used first
+    std::vector<const ColumnKeys*> sortKeys_;            // per sort column, while sorted
     quint64 seenSerial_ = 0;                             // the list's change serial at the last refresh
     std::string hay_;                                    // folded search texts, one after the other
     std::vector<std::pair<quint32, quint32>> hayRanges_; // per list index: offset, length

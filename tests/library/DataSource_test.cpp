@@ -9,6 +9,7 @@
 #include "tags/TagSettings_zv.h"
 
 #include <QSignalSpy>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -47,6 +48,26 @@ protected:
         TzvTrack* track = list_.AddNew();
         Apply(list_, *track, f);
         return *track;
+    }
+    /// The list indexes of the visible rows in displayed order.
+    std::vector<int> ShownIndexes(const TzvDataSource& source) {
+        std::vector<int> shown;
+        for (int row = 0; row < source.VisibleCount(); ++row)
+            shown.push_back(list_.IndexOf(source.RecordAt(row)));
+        return shown;
+    }
+    /// Every list index in the order of a stable sort with Compare.
+    std::vector<int> OracleOrder(const std::vector<TzvSortColumn>& sort) {
+        std::vector<int> expected(std::size_t(list_.Count()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const TzvSortColumn& column : sort) {
+                const int c = TzvDataSource::Compare(*list_.Get(a), *list_.Get(b), column.Id);
+                if (c != 0) return column.Order == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        return expected;
     }
     /// The titles of the visible rows in displayed order.
     QStringList Titles(const TzvDataSource& source) {
@@ -127,21 +148,65 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
     };
     TzvDataSource source(&list_);
     for (std::size_t s = 0; s < sorts.size(); ++s) {
-        std::vector<int> expected(std::size_t(list_.Count()));
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-            for (const TzvSortColumn& column : sorts[s]) {
-                const int c = TzvDataSource::Compare(*list_.Get(a), *list_.Get(b), column.Id);
-                if (c != 0) return column.Order == Qt::AscendingOrder ? c < 0 : c > 0;
-            }
-            return false;
-        });
         source.SetSortColumns(sorts[s]);
-        std::vector<int> shown;
-        for (int row = 0; row < source.VisibleCount(); ++row)
-            shown.push_back(list_.IndexOf(source.RecordAt(row)));
-        EXPECT_EQ(shown, expected) << "sort " << s;
+        EXPECT_EQ(ShownIndexes(source), OracleOrder(sorts[s])) << "sort " << s;
     }
+}
+
+// Sort keys are kept per column between sorts: after one record changes (announced alone, or
+// among other changes), after many edits of one record, and after a change of the list, every
+// sort still matches the oracle.
+TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
+    const char* const titles[] = {"delta", "Alpha", "charlie", "bravo", "alpha", "echo"};
+    for (const char* title : titles)
+        Add({.artist = "Band", .title = title, .duration = int(std::strlen(title))});
+    TzvDataSource source(&list_);
+    const std::vector<TzvSortColumn> byTitle = {{ciTitle, Qt::AscendingOrder}};
+    const std::vector<TzvSortColumn> byArtistDuration = {{ciArtist, Qt::DescendingOrder},
+                                                         {ciDuration, Qt::AscendingOrder}};
+    auto sortBothWays = [&](const char* what) {
+        for (const auto& sort : {byTitle, byArtistDuration, byTitle}) {
+            source.SetSortColumns(sort);
+            EXPECT_EQ(ShownIndexes(source), OracleOrder(sort)) << what;
+        }
+    };
+    sortBothWays("first sorts");
+
+    struct Edit {
+        const char* what;
+        int index;
+        const char* title;
+        bool otherChangeFirst; // another record changes, unannounced, before this one
+    };
+    const Edit edits[] = {
+        {"one record, its row stays", 2, "charlie2", false},
+        {"one record moves to the front", 5, "aaa", false},
+        {"two records, one announced", 1, "zulu", true},
+        {"back to an equal key", 4, "ALPHA", false},
+    };
+    for (const Edit& e : edits) {
+        if (e.otherChangeFirst) {
+            TzvTrack* other = list_.Get(0);
+            other->SetTitle(QStringLiteral("zz top"));
+            other->SetDuration(99);
+        }
+        list_.Get(e.index)->SetTitle(QString::fromUtf8(e.title));
+        source.ListChanged(kChangeTrack, e.index);
+        EXPECT_EQ(ShownIndexes(source), OracleOrder(byTitle)) << e.what;
+        sortBothWays(e.what);
+    }
+
+    // Many edits of one record leave old key texts behind until the column's keys are made again.
+    for (int i = 0; i < 40; ++i) {
+        list_.Get(3)->SetTitle(QStringLiteral("title number %1 with a long tail").arg(39 - i));
+        source.ListChanged(kChangeTrack, 3);
+    }
+    sortBothWays("after many edits");
+
+    list_.Delete(2);
+    list_.AddNew()->SetTitle(QStringLiteral("Bravo"));
+    source.ListChanged(kChangeList, -1);
+    sortBothWays("after a change of the list");
 }
 
 struct TextCase {
