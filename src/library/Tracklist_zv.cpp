@@ -219,11 +219,16 @@ void TzvTrackList::DropFromPools(const TzvTrack* track) {
 }
 
 TzvTrack* TzvTrackList::AppendLocked(std::unique_ptr<TzvTrack> track) {
+    const std::size_t key = FoldedNameHash(track->fileName_);
+    return AppendLocked(std::move(track), key);
+}
+
+TzvTrack* TzvTrackList::AppendLocked(std::unique_ptr<TzvTrack> track, std::size_t nameKey) {
     TzvTrack* raw = track.release();
     raw->owner_ = this;
     items_.push_back(raw);
     raw->posHint_.store(int(items_.size() - 1), std::memory_order_relaxed);
-    IndexInsert(raw);
+    IndexInsert(raw, nameKey);
     return raw;
 }
 
@@ -257,15 +262,18 @@ void TzvTrackList::Insert(int index, std::unique_ptr<TzvTrack> track) {
 void TzvTrackList::AddTracks(const std::vector<TzvTrack*>& source) {
     TzvListWriteGuard bracket(*this);
     items_.reserve(items_.size() + source.size());
+    nameIndex_.Reserve(items_.size() + source.size());
     bool added = false;
     for (const TzvTrack* from : source) {
         if (!from) continue;
         if (unique_ && FindByFileName(from->fileName_)) continue;
-        // Filled before it joins the list: indexed once under its name, no write bracket per
-        // field, one change mark for the whole run.
+        // Filled before it joins the list: indexed once under its name (whose hash an indexed
+        // source record already holds), no write bracket per field, one change mark for the
+        // whole run.
         auto track = std::make_unique<TzvTrack>();
         track->Assign(*from);
-        AppendLocked(std::move(track));
+        const std::size_t key = from->indexed_ ? from->nameKey_ : FoldedNameHash(from->fileName_);
+        AppendLocked(std::move(track), key);
         added = true;
     }
     if (added) MarkChangedLocked(kChangeList);

@@ -203,6 +203,7 @@ private:
     int IndexOfLocked(const TzvTrack* track) const;
     void Renumber() const;
     TzvTrack* AppendLocked(std::unique_ptr<TzvTrack> track);
+    TzvTrack* AppendLocked(std::unique_ptr<TzvTrack> track, std::size_t nameKey);
     void IndexInsert(TzvTrack* track);
     void IndexInsert(TzvTrack* track, std::size_t key);
     void IndexErase(TzvTrack* track);

@@ -148,15 +148,16 @@ std::vector<TzvTrack*> TzvTrackGrid::SelectedRecords() const {
     if (grouped) seen.assign(std::size_t(Source()->VisibleCount()), 0);
     // Ranges in the order they were selected; a group row brings every record of its group.
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!grouped) { // the rows of a flat grid are the visible rows
+            const int last = std::min(range.bottom(), Source()->VisibleCount() - 1);
+            for (int row = std::max(range.top(), 0); row <= last; ++row)
+                rows.push_back(row);
+            continue;
+        }
         for (int r = range.top(); r <= range.bottom(); ++r) {
             const auto [first, end] = model_->SourceRange(model_->index(r, 0, range.parent()));
-            for (int row = first; row < end; ++row) {
-                if (grouped) {
-                    if (seen[std::size_t(row)]) continue;
-                    seen[std::size_t(row)] = 1;
-                }
-                rows.push_back(row);
-            }
+            for (int row = first; row < end; ++row)
+                if (!std::exchange(seen[std::size_t(row)], 1)) rows.push_back(row);
         }
     }
     if (!grouped && selectionModel()->selection().size() > 1) {
