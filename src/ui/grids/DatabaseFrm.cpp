@@ -31,6 +31,12 @@ using C = TzvCommandsDataModule;
 // Pending events run this often (milliseconds) while a filter list is rebuilt.
 constexpr int kEventTurnMs = 100;
 
+// Equal texts ignoring case. Texts equal that way have the same length, and most equal ones are
+// equal as they stand, so the folding compare runs only for the few left.
+bool SameIgnoringCase(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
 TzvGridKind LibraryKind() {
     TzvGridKind kind;
     kind.Section = QStringLiteral("DataBaseForm");
@@ -312,15 +318,16 @@ void TzvDataBaseForm::RebuildValues(TzvTrackList& target, TzvTrackGrid* grid, bo
                 sinceEvents.restart();
             }
             TzvListReadGuard guard(*library);
-            const int end = std::min(library->Count(), start + kRun);
+            const auto& records = library->Records(); // no lock per record: the guard holds it
+            const int end = std::min(int(records.size()), start + kRun);
             if (start >= end) break;
             // Neighbouring records mostly repeat a value: no hash for those.
             QString previous;
             bool havePrevious = false;
             for (int i = start; i < end; ++i) {
-                const TzvTrack* track = library->Get(i);
+                const TzvTrack* track = records[std::size_t(i)];
                 if (!track) continue;
-                if (onlyArtist && track->Artist().compare(artist, Qt::CaseInsensitive) != 0) continue;
+                if (onlyArtist && !SameIgnoringCase(track->Artist(), artist)) continue;
                 const QString value = albums ? track->Album() : track->Artist();
                 if (havePrevious && value == previous) continue;
                 previous = value;
@@ -405,9 +412,9 @@ void TzvDataBaseForm::FilterFocusChanged(bool fromAlbums) {
 bool TzvDataBaseForm::RowPasses(const TzvTrack& track) const {
     switch (mode_) {
     case QuickFilterMode::Artist:
-        return track.Artist().compare(filterValue_, Qt::CaseInsensitive) == 0;
+        return SameIgnoringCase(track.Artist(), filterValue_);
     case QuickFilterMode::Album:
-        return track.Album().compare(filterValue_, Qt::CaseInsensitive) == 0;
+        return SameIgnoringCase(track.Album(), filterValue_);
     case QuickFilterMode::None:
         break;
     }
