@@ -156,6 +156,11 @@ TzvTrack* TzvTrackList::Get(int index) const {
 
 TzvTrack* TzvTrackList::FindByFileName(const QString& name) const {
     TzvReadGuard guard(lock_);
+    if (name.isEmpty()) {
+        const auto it = std::find_if(items_.begin(), items_.end(),
+                                     [](const TzvTrack* track) { return track->fileName_.isEmpty(); });
+        return it == items_.end() ? nullptr : *it;
+    }
     TzvTrack* best = nullptr;
     int bestIndex = INT_MAX;
     nameIndex_.ForEach(FoldedNameHash(name), [&](TzvTrack* track) {
@@ -202,14 +207,17 @@ void TzvTrackList::IndexInsert(TzvTrack* track) {
     IndexInsert(track, FoldedNameHash(track->fileName_));
 }
 
+// Records without a file name stay out of the name index: thousands of them (new records, the
+// library window's artist and album lists) would all share one slot chain, making every insert
+// walk it. FindByFileName looks for the empty name in the list itself.
 void TzvTrackList::IndexInsert(TzvTrack* track, std::size_t key) {
     track->nameKey_ = key;
-    nameIndex_.Insert(key, track);
+    if (!track->fileName_.isEmpty()) nameIndex_.Insert(key, track);
     track->indexed_ = true;
 }
 
 void TzvTrackList::IndexErase(TzvTrack* track) {
-    nameIndex_.Erase(track->nameKey_, track);
+    if (!track->fileName_.isEmpty()) nameIndex_.Erase(track->nameKey_, track);
     track->indexed_ = false;
 }
 

@@ -155,7 +155,7 @@ TEST_F(TrackListTest, UnsavedTagsCountOnlyWritableFiles) {
 }
 
 // The file-name index must answer exactly as a walk from the start would, whatever happened to
-// the list: adds, inserts, deletes, moves, renames, clears.
+// the list: adds, inserts, copies from another list, deletes, moves, renames, clears.
 TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
     auto walk = [](const TzvTrackList& list, const QString& name) -> TzvTrack* {
         for (int i = 0; i < list.Count(); ++i)
@@ -168,10 +168,13 @@ TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
                                QStringLiteral("/c/ß.flac"),  QStringLiteral(""),
                                QStringLiteral("/d/y.mp3")};
     TzvTrackList list; // doubles allowed: the first in list order must win
+    TzvTrackList other;
+    for (const QString& name : names)
+        other.AddNew()->SetFileName(name);
     for (int step = 0; step < 3000; ++step) {
         const QString name = names[random.bounded(int(names.size()))];
         const int count = list.Count();
-        switch (random.bounded(7)) {
+        switch (random.bounded(8)) {
         case 0:
         case 1:
             list.AddNew()->SetFileName(name);
@@ -193,6 +196,10 @@ TEST_F(TrackListTest, FindByFileNameMatchesALinearWalk) {
             break;
         case 6:
             if (random.bounded(50) == 0) list.Clear();
+            break;
+        case 7:
+            list.AddTracks(
+                {other.Get(random.bounded(other.Count())), other.Get(random.bounded(other.Count()))});
             break;
         }
         for (const QString& probe : names)
