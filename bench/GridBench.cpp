@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
     const long after = ResidentKb();
     std::printf("memory: window shown, sorted, grouped, filtered once: +%ld MB over the library\n",
                 (after - before) / 1024);
+    // The C library keeps freed heap (the enqueued copies, the filter's search text) for reuse;
+    // handing it back shows what the window holds.
+    malloc_trim(0);
+    const long trimmed = ResidentKb();
     if (!png.isEmpty()) {
         grid->expand(grid->GridModel()->index(0, 0));
         grid->expand(grid->GridModel()->index(2, 0));
@@ -165,5 +170,10 @@ int main(int argc, char** argv) {
         std::printf("picture: %s\n", qPrintable(png));
     }
     delete form;
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    std::printf("memory: the same with freed heap given back (malloc_trim(0)), against the library after "
+                "the window closed: +%ld MB\n",
+                (trimmed - ResidentKb()) / 1024);
     return 0;
 }
