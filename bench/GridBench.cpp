@@ -116,6 +116,12 @@ int main(int argc, char** argv) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
     });
+    // The same columns again: their keys are kept from the clicks above.
+    Measure("sorting by a column sorted before", grid, 6, [&](int i) {
+        const int column = (i % 3) + 1;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+    });
     Measure("grouping by artist", grid, 6,
             [&](int i) { form->SetGrouping(i % 2 == 0 ? std::vector<int>{1} : std::vector<int>{}); });
     form->SetGrouping({});

@@ -468,6 +468,7 @@ void TzvDataSource::BuildKeys(ColumnKeys& column) {
     column.keys.shrink_to_fit();
     column.text.clear();
     column.staleText = 0;
+    std::vector<quint32>().swap(column.rank);
     if (!column.number) column.text.reserve(records.size() * 16);
     for (std::size_t i = 0; i < records.size(); ++i) {
         FillKey(column, *records[i], i);
@@ -519,7 +520,50 @@ void TzvDataSource::PrepareSortKeys() {
     if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
     for (const TzvSortColumn& c : sortColumns_)
         for (const auto& column : keyCache_)
-            if (column->id == c.Id) sortKeys_.push_back(column.get());
+            if (column->id == c.Id) {
+                if (column->rank.size() != column->keys.size()) BuildRanks(*column);
+                sortKeys_.push_back(column.get());
+            }
+}
+
+TzvDataSource::SortEntry TzvDataSource::EntryOf(const ColumnKeys& column, int index) {
+    const SortKey& key = column.keys[std::size_t(index)];
+    return {key.prefix, key.prefix2, key.length, index};
+}
+
+int TzvDataSource::CompareEntries(const ColumnKeys& column, const SortEntry& a, const SortEntry& b) {
+    // Texts are compared by their first sixteen bytes and length, and read from the column's
+    // text only when both are longer and those are equal.
+    if (column.number) {
+        const double p = std::bit_cast<double>(a.prefix), q = std::bit_cast<double>(b.prefix);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
+    if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    return CompareIn(column, a.index, b.index);
+}
+
+void TzvDataSource::BuildRanks(ColumnKeys& column) {
+    std::vector<quint32>().swap(column.rank);
+    column.rankCount = 0;
+    if (column.number && std::any_of(column.keys.begin(), column.keys.end(), [](const SortKey& key) {
+            return std::isnan(std::bit_cast<double>(key.prefix));
+        }))
+        return;
+    std::vector<SortEntry> entries;
+    entries.reserve(column.keys.size());
+    for (std::size_t i = 0; i < column.keys.size(); ++i)
+        entries.push_back(EntryOf(column, int(i)));
+    std::sort(entries.begin(), entries.end(),
+              [&](const SortEntry& a, const SortEntry& b) { return CompareEntries(column, a, b) < 0; });
+    column.rank.resize(entries.size());
+    quint32 rank = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k > 0 && CompareEntries(column, entries[k - 1], entries[k]) != 0) ++rank;
+        column.rank[std::size_t(entries[k].index)] = rank;
+    }
+    column.rankCount = entries.empty() ? 0 : rank + 1;
 }
 
 void TzvDataSource::UpdateKeys(int index) {
@@ -536,6 +580,7 @@ void TzvDataSource::UpdateKeys(int index) {
             continue;
         }
         FillKey(*column, *track, std::size_t(index));
+        std::vector<quint32>().swap(column->rank); // ranked again when next sorted by
         column->serial = serial;
         // Replaced texts pile up after many edits: make the column again once half is stale.
         if (column->staleText > column->text.size() / 2) BuildKeys(*column);
@@ -547,8 +592,7 @@ bool TzvDataSource::KeysCurrent() const {
                        [&](const ColumnKeys* c) { return c->serial == list_->ChangeSerial(); });
 }
 
-int TzvDataSource::CompareKeys(std::size_t level, int a, int b) const {
-    const ColumnKeys& column = *sortKeys_[level];
+int TzvDataSource::CompareIn(const ColumnKeys& column, int a, int b) {
     const SortKey& x = column.keys[std::size_t(a)];
     const SortKey& y = column.keys[std::size_t(b)];
     if (column.number) {
@@ -597,41 +641,34 @@ void TzvDataSource::Rebuild() {
 }
 
 void TzvDataSource::SortRowsBy(std::size_t level) {
-    // Compact (key, row) entries stay in the cache; texts are compared by their first sixteen
-    // bytes and length, and read from the column's text only when both are longer and those
-    // are equal.
     const ColumnKeys& column = *sortKeys_[level];
     const bool ascending = sortColumns_[level].Order == Qt::AscendingOrder;
-    struct Entry {
-        std::uint64_t prefix;
-        std::uint64_t prefix2;
-        quint32 length;
-        int row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(rows_.size());
-    for (int i : rows_) {
-        const SortKey& key = column.keys[std::size_t(i)];
-        entries.push_back({key.prefix, key.prefix2, key.length, i});
+    if (column.rank.size() == column.keys.size()) {
+        // A counting sort by rank: stable, and one pass over the rows.
+        auto slot = [&](int i) {
+            const quint32 rank = column.rank[std::size_t(i)];
+            return ascending ? rank : column.rankCount - 1 - rank;
+        };
+        std::vector<quint32> start(std::size_t(column.rankCount) + 1, 0);
+        for (int i : rows_)
+            ++start[slot(i) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<int> sorted(rows_.size());
+        for (int i : rows_)
+            sorted[start[slot(i)]++] = i;
+        rows_.swap(sorted);
+        return;
     }
-    auto compare = [&](const Entry& a, const Entry& b) {
-        int c;
-        if (column.number) {
-            const double p = std::bit_cast<double>(a.prefix), q = std::bit_cast<double>(b.prefix);
-            c = p < q ? -1 : p > q ? 1 : 0;
-        } else if (a.prefix != b.prefix)
-            c = a.prefix < b.prefix ? -1 : 1;
-        else if (a.prefix2 != b.prefix2)
-            c = a.prefix2 < b.prefix2 ? -1 : 1;
-        else if (a.length <= 16 || b.length <= 16)
-            c = a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
-        else
-            c = CompareKeys(level, a.row, b.row);
+    std::vector<SortEntry> entries;
+    entries.reserve(rows_.size());
+    for (int i : rows_)
+        entries.push_back(EntryOf(column, i));
+    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        const int c = CompareEntries(column, a, b);
         return ascending ? c < 0 : c > 0;
-    };
-    std::stable_sort(entries.begin(), entries.end(), compare);
+    });
     for (std::size_t k = 0; k < entries.size(); ++k)
-        rows_[k] = entries[k].row;
+        rows_[k] = entries[k].index;
 }
 
 // ---- Visible rows.

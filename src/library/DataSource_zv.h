@@ -171,6 +171,18 @@ private:
         std::vector<SortKey> keys;
         std::string text;
         std::size_t staleText = 0; // bytes of text no key points at any more
+        /// Per list index, the place of its key among the column's distinct keys (equal keys,
+        /// equal ranks), so a sort by the column is a counting sort; empty until a sort needs
+        /// it, and again after a one-record change.
+        std::vector<quint32> rank;
+        quint32 rankCount = 0;
+    };
+    /// A key with its list index, compact for sorting.
+    struct SortEntry {
+        std::uint64_t prefix;
+        std::uint64_t prefix2;
+        quint32 length;
+        int index;
     };
 
     /// Filters and sorts into rows_ (list lock held by the caller).
@@ -189,8 +201,13 @@ private:
     /// Finds the cached keys of the sort columns (dropping the others but a few), building them
     /// where needed.
     void PrepareSortKeys();
-    /// -1, 0 or +1: the keys of list indexes a and b in sort column level (direction ignored).
-    int CompareKeys(std::size_t level, int a, int b) const;
+    /// Ranks the keys of column (no ranks when a number is not a number: those sort by compares).
+    void BuildRanks(ColumnKeys& column);
+    /// -1, 0 or +1: the keys of list indexes a and b in column (direction ignored).
+    static int CompareIn(const ColumnKeys& column, int a, int b);
+    static int CompareEntries(const ColumnKeys& column, const SortEntry& a, const SortEntry& b);
+    static SortEntry EntryOf(const ColumnKeys& column, int index);
+    int CompareKeys(std::size_t level, int a, int b) const { return CompareIn(*sortKeys_[level], a, b); }
     bool Less(int a, int b) const;
     /// Stably sorts rows_ by sort column level alone.
     void SortRowsBy(std::size_t level);
