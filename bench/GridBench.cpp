@@ -111,17 +111,14 @@ int main(int argc, char** argv) {
             [&](int i) { form->SetFilterText(typed.left(i % typed.size() + 1)); });
     form->SetFilterText({});
     QHeaderView* header = grid->header();
-    Measure("sorting by a column (header click)", grid, 6, [&](int i) {
+    auto clickHeader = [&](int i) {
         const int column = (i % 3) + 1; // Artist, Title, Album
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
-    });
+    };
+    Measure("sorting by a column (header click)", grid, 6, clickHeader);
     // The same columns again: their keys are kept from the clicks above.
-    Measure("sorting by a column sorted before", grid, 6, [&](int i) {
-        const int column = (i % 3) + 1;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
-    });
+    Measure("sorting by a column sorted before", grid, 6, clickHeader);
     Measure("grouping by artist", grid, 6,
             [&](int i) { form->SetGrouping(i % 2 == 0 ? std::vector<int>{1} : std::vector<int>{}); });
     form->SetGrouping({});
