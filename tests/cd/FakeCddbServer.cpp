@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,9 +32,9 @@ QString FakeCddbServer::BaseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-void FakeCddbServer::Answer(const QString& commandPrefix, const QByteArray& body) {
+void FakeCddbServer::Answer(const QString& commandPrefix, const QByteArray& body, int delayMs) {
     std::lock_guard lock(mutex_);
-    answers_[commandPrefix] = body;
+    answers_[commandPrefix] = {body, delayMs};
 }
 
 QStringList FakeCddbServer::Requests() const {
@@ -58,6 +59,7 @@ void FakeCddbServer::Serve() {
         const QString command = QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)))
                                     .queryItemValue(QStringLiteral("cmd"), QUrl::FullyEncoded);
         QByteArray body;
+        int delayMs = 0;
         bool found = false;
         {
             std::lock_guard lock(mutex_);
@@ -67,11 +69,15 @@ void FakeCddbServer::Serve() {
                 if (target.startsWith("/~cddb/cddb.cgi?") && command.startsWith(prefix) &&
                     size_t(prefix.size()) >= best) {
                     best = size_t(prefix.size());
-                    body = answer;
+                    body = answer.body;
+                    delayMs = answer.delayMs;
                     found = true;
                 }
             }
         }
+        // A slow answer, cut short when the server stops.
+        for (int waited = 0; waited < delayMs && !stopping_; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const QByteArray status = found ? "200 OK" : "404 Not Found";
         const QByteArray response =
             "HTTP/1.1 " + status +

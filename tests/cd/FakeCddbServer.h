@@ -19,7 +19,9 @@ public:
     QString BaseUrl() const;
     /// The body answered for requests whose cmd starts with commandPrefix ("cddb+query",
     /// "cddb+read+rock"); the longest matching prefix wins. Requests without a match get 404.
-    void Answer(const QString& commandPrefix, const QByteArray& body);
+    /// delayMs: the answer is sent that long after the request came (a slow server); the server
+    /// answers one request at a time, so later requests wait too.
+    void Answer(const QString& commandPrefix, const QByteArray& body, int delayMs = 0);
     /// The request targets (path and query) received so far.
     QStringList Requests() const;
 
@@ -30,7 +32,11 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
-    std::map<QString, QByteArray> answers_;
+    struct Reply {
+        QByteArray body;
+        int delayMs = 0;
+    };
+    std::map<QString, Reply> answers_;
     QStringList requests_;
     std::thread thread_;
 };
