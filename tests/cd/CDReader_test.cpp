@@ -271,14 +271,19 @@ TEST_F(CDReaderTest, ASlowServerLeavesTheMainLoopRunningAndTheTitlesFollow) {
 TEST_F(CDReaderTest, ADiscChangedDuringTheLookupDropsTheOldAnswer) {
     struct Case {
         const char* name;
-        QByteArray query; // the first disc's answer
-        int delayMs;
-        bool changeInChooser; // else while the query runs
+        QByteArray query;     // the first disc's answer
+        int delayMs;          // of that answer
+        bool changeInChooser; // else while the first query runs
+        int newDelayMs;       // of the second disc's answer
     };
+    // The old answer, if it were applied, would come after the new one (first case) or while
+    // the new lookup runs (second case).
     const Case cases[] = {
-        {"while the query runs", QByteArray("200 rock ") + kId + " Old\r\n", 1500, false},
-        {"while the chooser is open", "211 close\r\nrock 0d000603 Old\r\n.\r\n", 0, true},
+        {"while the query runs", QByteArray("200 rock ") + kId + " Old\r\n", 1500, false, 0},
+        {"while the chooser is open", "211 close\r\nrock 0d000603 Old\r\n.\r\n", 0, true, 1000},
     };
+    const Names fresh = {{"New", "Fresh"}, {"New", "Track02"}};
+    const Names freshGeneric = {{"", "Track01"}, {"", "Track02"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeDiscImage(dir_.path(), StandardDisc());
@@ -293,16 +298,29 @@ TEST_F(CDReaderTest, ADiscChangedDuringTheLookupDropsTheOldAnswer) {
                        Entry("jazz", "DTITLE=New / Disc\r\nTTITLE0=Fresh\r\n"));
         const int before = RequestsFor(QStringLiteral("cddb+read+rock")).size();
         // The drive watch sees the other disc (in the chooser: during the dialog's event loop).
+        bool changed = false;
         const auto change = [&] {
             const QString id = ChangeDisc();
-            server_.Answer(QStringLiteral("cddb+query+") + id, "200 jazz " + id.toLatin1() + " New\r\n");
+            server_.Answer(QStringLiteral("cddb+query+") + id, "200 jazz " + id.toLatin1() + " New\r\n",
+                           c.newDelayMs);
             reader.Poll();
+            changed = true;
         };
         if (c.changeInChooser) chooser.meanwhile = change;
         reader.ReadDisc();
         if (!c.changeInChooser) change();
-        ASSERT_TRUE(WaitFor([&] { return !reader.LookupRunning(); }, 10000));
-        EXPECT_EQ(Listed(), (Names{{"New", "Fresh"}, {"New", "Track02"}}));
+        // From the change on the list shows the new disc only, generic until its names come.
+        std::vector<Names> strays;
+        WaitFor(
+            [&] {
+                const Names now = Listed();
+                if (changed && now != freshGeneric && now != fresh) strays.push_back(now);
+                return false;
+            },
+            2500);
+        EXPECT_TRUE(strays.empty()) << "an old answer was applied";
+        EXPECT_FALSE(reader.LookupRunning());
+        EXPECT_EQ(Listed(), fresh);
         EXPECT_EQ(RequestsFor(QStringLiteral("cddb+read+rock")).size(), before)
             << "the old disc's lookup went on";
         EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();

@@ -1,11 +1,14 @@
 // ZevoTool cd info and ZevoTool encode from outside, on a disc image made by the test.
 
 #include "../cd/DiscImage.h"
+#include "../cd/FakeCddbServer.h"
 #include "TestSupport.h"
+#include "core/Util_zv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,23 @@ TEST_F(CdToolTest, EncodeRipsATrackIntoTheOutputFolderWithProgress) {
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.error;
         EXPECT_TRUE(failed.err.contains(QLatin1String(c.error))) << failed.err.toStdString();
     }
+}
+
+TEST_F(CdToolTest, EncodeNamesTheTrackFromTheCddbServer) {
+    // The tool waits for the lookup, which runs off the main thread, before it names the file.
+    FakeCddbServer server;
+    server.Answer(QStringLiteral("cddb+query"), "200 rock 0d000603 Band / Album\r\n");
+    server.Answer(QStringLiteral("cddb+read"),
+                  "210 rock 0d000603\r\nDTITLE=Band / Album\r\nTTITLE0=One\r\nTTITLE1=Two\r\n.\r\n");
+    QSettings(SettingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("CDDB/ServerURL"), server.BaseUrl());
+    QDir().mkpath(File(QStringLiteral("tmp")));
+    const QString cue = MakeDiscImage(home_.Path(), StandardDisc());
+    const QString out = File(QStringLiteral("ripped"));
+    const ToolRun run = Run({"encode", cue, "--track", "2", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString target = out + QStringLiteral("/Album/02 - Band - Two.mp3");
+    EXPECT_EQ(run.out.last(), "Written: " + target);
+    EXPECT_TRUE(QFile::exists(target));
 }
 
 } // namespace
