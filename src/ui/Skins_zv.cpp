@@ -77,8 +77,9 @@ QPalette SkinPalette(const QString& name) {
     p.setColor(QPalette::ToolTipText, QColor(s.Text));
     // Half way between the text and its background: visibly a hint, still readable.
     const QColor text(s.Text), base(s.Base);
-    p.setColor(QPalette::PlaceholderText, QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
-                                                 (text.blue() + base.blue()) / 2));
+    p.setColor(QPalette::PlaceholderText,
+               QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                      (text.blue() + base.blue()) / 2));
     p.setColor(QPalette::Mid, QColor(s.Mid));
     p.setColor(QPalette::Dark, QColor(s.Border));
     p.setColor(QPalette::Light, QColor(s.Button).lighter(120));
