@@ -518,6 +518,18 @@ void TzvDataSource::PrepareSortKeys() {
         if (!seen) ++distinct;
     }
     if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
+    // Long unique texts (file names, titles) make large keys: spares stay only within a budget.
+    constexpr std::size_t kSpareBytes = 24u << 20;
+    auto bytesOf = [](const ColumnKeys& c) {
+        return c.keys.capacity() * sizeof(SortKey) + c.text.capacity() + c.rank.capacity() * sizeof(quint32);
+    };
+    std::size_t bytes = 0;
+    for (const auto& column : keyCache_)
+        bytes += bytesOf(*column);
+    while (keyCache_.size() > distinct && bytes > kSpareBytes) {
+        bytes -= bytesOf(*keyCache_.back());
+        keyCache_.pop_back();
+    }
     for (const TzvSortColumn& c : sortColumns_)
         for (const auto& column : keyCache_)
             if (column->id == c.Id) {
@@ -541,7 +553,13 @@ int TzvDataSource::CompareEntries(const ColumnKeys& column, const SortEntry& a, 
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
     if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
     if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
-    return CompareIn(column, a.index, b.index);
+    const SortKey& x = column.keys[std::size_t(a.index)];
+    const SortKey& y = column.keys[std::size_t(b.index)];
+    if (x.offset == y.offset && x.length == y.length) return 0; // one shared text
+    const int c = std::string_view(column.text)
+                      .substr(x.offset, x.length)
+                      .compare(std::string_view(column.text).substr(y.offset, y.length));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 void TzvDataSource::BuildRanks(ColumnKeys& column) {
@@ -593,20 +611,7 @@ bool TzvDataSource::KeysCurrent() const {
 }
 
 int TzvDataSource::CompareIn(const ColumnKeys& column, int a, int b) {
-    const SortKey& x = column.keys[std::size_t(a)];
-    const SortKey& y = column.keys[std::size_t(b)];
-    if (column.number) {
-        const double p = std::bit_cast<double>(x.prefix), q = std::bit_cast<double>(y.prefix);
-        return p < q ? -1 : p > q ? 1 : 0;
-    }
-    if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
-    if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2 ? -1 : 1;
-    if (x.length <= 16 || y.length <= 16) return x.length < y.length ? -1 : x.length > y.length ? 1 : 0;
-    if (x.offset == y.offset && x.length == y.length) return 0; // one shared text
-    const int c = std::string_view(column.text)
-                      .substr(x.offset, x.length)
-                      .compare(std::string_view(column.text).substr(y.offset, y.length));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return CompareEntries(column, EntryOf(column, a), EntryOf(column, b));
 }
 
 bool TzvDataSource::Less(int a, int b) const {
