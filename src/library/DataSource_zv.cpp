@@ -438,7 +438,12 @@ bool TzvDataSource::SortKeysEqual(int rowA, int rowB, int level) const {
     if (level < 0 || std::size_t(level) >= sortKeys_.size() || rowA < 0 || rowB < 0 ||
         rowA >= int(rows_.size()) || rowB >= int(rows_.size()))
         return false;
-    return CompareKeys(std::size_t(level), rows_[std::size_t(rowA)], rows_[std::size_t(rowB)]) == 0;
+    const ColumnKeys& column = *sortKeys_[std::size_t(level)];
+    const int a = rows_[std::size_t(rowA)], b = rows_[std::size_t(rowB)];
+    // Equal keys have equal ranks, while the ranks are current.
+    if (column.rank.size() == column.keys.size())
+        return column.rank[std::size_t(a)] == column.rank[std::size_t(b)];
+    return CompareIn(column, a, b) == 0;
 }
 
 bool TzvDataSource::Passes(const TzvTrack& track) const {
