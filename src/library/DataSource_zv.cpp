@@ -574,18 +574,28 @@ void TzvDataSource::BuildRanks(ColumnKeys& column) {
             return std::isnan(std::bit_cast<double>(key.prefix));
         }))
         return;
+    // A record whose key is its neighbour's (one shared text, the same number) takes the
+    // neighbour's rank: only the first of each run is sorted.
+    const std::vector<SortKey>& keys = column.keys;
+    auto sameAsPrevious = [&](std::size_t i) {
+        return i > 0 && keys[i].prefix == keys[i - 1].prefix &&
+               (column.number ||
+                (keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length));
+    };
     std::vector<SortEntry> entries;
-    entries.reserve(column.keys.size());
-    for (std::size_t i = 0; i < column.keys.size(); ++i)
-        entries.push_back(EntryOf(column, int(i)));
+    entries.reserve(keys.size() / 4);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!sameAsPrevious(i)) entries.push_back(EntryOf(column, int(i)));
     std::sort(entries.begin(), entries.end(),
               [&](const SortEntry& a, const SortEntry& b) { return CompareEntries(column, a, b) < 0; });
-    column.rank.resize(entries.size());
+    column.rank.resize(keys.size());
     quint32 rank = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (k > 0 && CompareEntries(column, entries[k - 1], entries[k]) != 0) ++rank;
         column.rank[std::size_t(entries[k].index)] = rank;
     }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (sameAsPrevious(i)) column.rank[i] = column.rank[i - 1];
     column.rankCount = entries.empty() ? 0 : rank + 1;
 }
 
