@@ -127,30 +127,42 @@ QString FormatVrms(double value) {
     return text;
 }
 
-// Appends the folded sort text of a text column: the shown name of an artist ("Beatles, the"),
-// an album up to its first "[", the stored title; built without temporary texts, since a sort
-// of a large library makes one per record.
-void AppendSortText(std::string& out, const TzvTrack& track, int id) {
+// The text a text column's sort key is made from: the stored title, not the file name shown
+// for an empty one.
+QString SortSource(const TzvTrack& track, int id) {
     switch (id) {
     case ciArtist:
-    case ciAlbumArtist: {
-        const QString name = id == ciArtist ? track.Artist() : track.AlbumArtist();
-        if (name.size() >= 4 && QStringView(name).left(4).compare(u"the ", Qt::CaseInsensitive) == 0) {
-            AppendFolded(out, QStringView(name).mid(4));
+        return track.Artist();
+    case ciAlbumArtist:
+        return track.AlbumArtist();
+    case ciAlbum:
+        return track.Album();
+    case ciTitle:
+        return track.Title();
+    default:
+        return TzvDataSource::Value(track, id).toString();
+    }
+}
+
+// Appends the folded sort text of a text column made from source (SortSource): the shown name
+// of an artist ("Beatles, the"), an album up to its first "[", else the text; built without
+// temporary texts, since a sort of a large library makes one per record.
+void AppendSortText(std::string& out, const QString& source, int id) {
+    switch (id) {
+    case ciArtist:
+    case ciAlbumArtist:
+        if (source.size() >= 4 && QStringView(source).left(4).compare(u"the ", Qt::CaseInsensitive) == 0) {
+            AppendFolded(out, QStringView(source).mid(4));
             out += ", the";
         } else {
-            AppendFolded(out, name);
+            AppendFolded(out, source);
         }
         return;
-    }
     case ciAlbum:
-        AppendFolded(out, AlbumSortText(track.Album()));
-        return;
-    case ciTitle:
-        AppendFolded(out, track.Title()); // the stored title, not the file name shown for an empty one
+        AppendFolded(out, AlbumSortText(source));
         return;
     default:
-        AppendFolded(out, TzvDataSource::Value(track, id).toString());
+        AppendFolded(out, source);
         return;
     }
 }
@@ -308,8 +320,8 @@ int TzvDataSource::Compare(const TzvTrack& a, const TzvTrack& b, int id) {
     switch (RuleOf(id)) {
     case SortRule::Text: {
         std::string x, y;
-        AppendSortText(x, a, id);
-        AppendSortText(y, b, id);
+        AppendSortText(x, SortSource(a, id), id);
+        AppendSortText(y, SortSource(b, id), id);
         const int c = x.compare(y);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
@@ -452,14 +464,17 @@ bool TzvDataSource::Passes(const TzvTrack& track) const {
 }
 
 void TzvDataSource::FillKey(ColumnKeys& column, const TzvTrack& track, std::size_t index) {
+    if (column.number)
+        column.keys[index].prefix = std::bit_cast<std::uint64_t>(SortNumber(track, column.id));
+    else
+        FillTextKey(column, SortSource(track, column.id), index);
+}
+
+void TzvDataSource::FillTextKey(ColumnKeys& column, const QString& source, std::size_t index) {
     SortKey& key = column.keys[index];
-    if (column.number) {
-        key.prefix = std::bit_cast<std::uint64_t>(SortNumber(track, column.id));
-        return;
-    }
     column.staleText += key.length;
     const std::size_t offset = column.text.size();
-    AppendSortText(column.text, track, column.id);
+    AppendSortText(column.text, source, column.id);
     const std::string_view text = std::string_view(column.text).substr(offset);
     key.offset = quint32(offset);
     key.length = quint32(text.size());
@@ -474,12 +489,27 @@ void TzvDataSource::BuildKeys(ColumnKeys& column) {
     column.text.clear();
     column.staleText = 0;
     std::vector<quint32>().swap(column.rank);
-    if (!column.number) column.text.reserve(records.size() * 16);
+    column.serial = list_->ChangeSerial();
+    if (column.number) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            FillKey(column, *records[i], i);
+        return;
+    }
+    column.text.reserve(records.size() * 16);
+    QString previousSource;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        FillKey(column, *records[i], i);
         // Neighbouring records mostly repeat a value (an album's tracks): they share one text,
-        // which also spares the byte comparison of equal keys.
-        if (column.number || i == 0) continue;
+        // which also spares the byte comparison of equal keys. A value the records share in
+        // memory (as the list file loads repeated values) gives that key without folding.
+        const QString source = SortSource(*records[i], column.id);
+        if (i > 0 && source.size() == previousSource.size() &&
+            source.constData() == previousSource.constData()) {
+            column.keys[i] = column.keys[i - 1];
+            continue;
+        }
+        previousSource = source;
+        FillTextKey(column, source, i);
+        if (i == 0) continue;
         SortKey& key = column.keys[i];
         const SortKey& previous = column.keys[i - 1];
         if (key.length == previous.length && key.prefix == previous.prefix &&
@@ -489,7 +519,6 @@ void TzvDataSource::BuildKeys(ColumnKeys& column) {
         }
     }
     column.text.shrink_to_fit();
-    column.serial = list_->ChangeSerial();
 }
 
 TzvDataSource::ColumnKeys& TzvDataSource::KeysOf(int id) {

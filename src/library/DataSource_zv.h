@@ -194,6 +194,7 @@ private:
     ColumnKeys& KeysOf(int id);
     void BuildKeys(ColumnKeys& column);
     void FillKey(ColumnKeys& column, const TzvTrack& track, std::size_t index);
+    void FillTextKey(ColumnKeys& column, const QString& source, std::size_t index);
     /// Brings the cached keys up to date after record index alone changed (list lock held).
     void UpdateKeys(int index);
     /// True when the keys of every sort column are current.

@@ -159,7 +159,13 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
 TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
     const char* const titles[] = {"delta", "Alpha", "charlie", "bravo", "alpha", "echo"};
     for (const char* title : titles)
-        Add({.artist = "Band", .title = title, .duration = int(std::strlen(title))});
+        Add({.title = title, .duration = int(std::strlen(title))});
+    // Runs of records holding one shared text, as a loaded list file gives them.
+    const QString theBand = QStringLiteral("The Band"), abba = QStringLiteral("abba");
+    list_.LoadWith([&] {
+        for (int i = 0; i < list_.Count(); ++i)
+            list_.Get(i)->SetArtist(i < 3 ? theBand : abba);
+    });
     TzvDataSource source(&list_);
     const std::vector<TzvSortColumn> byTitle = {{ciTitle, Qt::AscendingOrder}};
     const std::vector<TzvSortColumn> byArtistDuration = {{ciArtist, Qt::DescendingOrder},
@@ -202,6 +208,10 @@ TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
         source.ListChanged(kChangeTrack, 3);
     }
     sortBothWays("after many edits");
+
+    list_.Get(4)->SetArtist(QStringLiteral("Zed")); // out of the middle of a shared run
+    source.ListChanged(kChangeTrack, 4);
+    sortBothWays("artist changed within a run");
 
     list_.Delete(2);
     list_.AddNew()->SetTitle(QStringLiteral("Bravo"));
