@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -516,6 +517,34 @@ TEST_F(GridsTest, FocusNextRowFollowsTheDisplayedOrderAndWraps) {
     EXPECT_EQ(order, (QStringList{"love.mp3", "song.mp3", "ARMY.mp3", "bohemian.mp3", "help.mp3"}));
     EXPECT_EQ(data.FocusNextRow(List("History").Get(0)), nullptr);
     EXPECT_EQ(data.FocusNextRow(nullptr), nullptr);
+}
+
+TEST_F(GridsTest, LocatePlayingTrackCentresItsRowAsFarAsTheRowsAllow) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i)
+        files.push_back(QStringLiteral("/m/%1.mp3").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    std::vector<Rec> records;
+    for (const std::string& file : files)
+        records.push_back({"Artist", "Title", "Album", "", file.c_str()});
+    Fill(List("Database"), records);
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    QScrollBar* scroll = grid->verticalScrollBar();
+    const int middle = grid->viewport()->height() / 2;
+    for (int row : {100, 1, 199}) {
+        TzvPlayingTrack::Instance().SetFileName(QString::fromStdString(files[std::size_t(row)]));
+        ASSERT_TRUE(TzvPublicDataModule::Instance().LocatePlayingTrack(grid)) << row;
+        EXPECT_EQ(grid->FocusedSourceRow(), row);
+        const QRect shown = grid->visualRect(grid->currentIndex());
+        EXPECT_TRUE(grid->viewport()->rect().contains(shown)) << row;
+        if (row == 1)
+            EXPECT_EQ(scroll->value(), 0);
+        else if (row == 199)
+            EXPECT_EQ(scroll->value(), scroll->maximum());
+        else
+            EXPECT_LT(std::abs(shown.center().y() - middle), shown.height() * 2) << row;
+    }
+    TzvPlayingTrack::Instance().SetFileName({});
 }
 
 namespace {
