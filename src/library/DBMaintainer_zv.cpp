@@ -9,6 +9,7 @@
 #include "core/TaskThread_zv.h"
 #include "core/Util_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackFields_zv.h"
 #include "library/TrackTags_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagUtil_zv.h"
@@ -200,6 +201,17 @@ void RefreshTags(TzvMaintenanceThread& thread, const QString& listName, bool new
     }
 }
 
+// True when the two records hold the same file name and the same values in every field a
+// file's tag mirrors.
+bool SameTagFields(const TzvTrack& a, const TzvTrack& b) {
+    bool same = a.FileName() == b.FileName();
+    ForEachTrackField([&](const auto& field) {
+        if constexpr (std::decay_t<decltype(field)>::kTagged)
+            same = same && a.*field.member == b.*field.member;
+    });
+    return same;
+}
+
 void SaveAllTags(TzvMaintenanceThread& thread) {
     TzvTags tags; // one writer for the whole run
     for (const QString& name : TzvDBMaintainer::CheckedListNames()) {
@@ -208,15 +220,29 @@ void SaveAllTags(TzvMaintenanceThread& thread) {
         TzvUpdateBracket bracket(*list);
         TzvProgress progress;
         for (int i = 0; i < list->Count() && !thread.Terminated(); ++i) {
-            TzvTrack* track = list->Get(i);
-            if (!track || !track->State().Contains(tsTagNotSaved)) continue;
+            // The file is written from a copy: the main thread may delete the list's record
+            // meanwhile (the Queue hands its records to the player), or the user may edit it.
+            TzvTrack before;
+            {
+                TzvListReadGuard guard(*list);
+                const TzvTrack* track = list->Get(i);
+                if (!track || !track->State().Contains(tsTagNotSaved)) continue;
+                before.Assign(*track);
+            }
             // The playing file is open for playback: its tag waits for a later run.
             QString playing;
             RunOnMainThread([&] {
                 if (const auto& hook = TzvPublicDataModule::Hooks().PlayingFileName) playing = hook();
             });
-            if (!playing.isEmpty() && track->FileName() == playing) continue;
-            SaveTags(list, *track, &tags);
+            if (!playing.isEmpty() && before.FileName() == playing) continue;
+            TzvTrack saved;
+            saved.Assign(before);
+            SaveTags(nullptr, saved, &tags);
+            // The record takes the result only while it still holds what was written; a record
+            // edited meanwhile keeps the edit, stays unsaved and is written on the next run.
+            TzvListWriteGuard guard(*list);
+            TzvTrack* track = list->Get(i);
+            if (track && SameTagFields(*track, before)) track->Assign(saved);
             progress.Step(i, list->Count());
         }
         if (thread.Terminated()) break;

@@ -322,13 +322,27 @@ QStringList OrganizeList(TzvTrackList& list, const TzvOrganizeSettings& settings
     int lastPercent = 0;
     try {
         for (int i = 0; i < list.Count() && !(terminated && terminated()); ++i) {
-            TzvTrack* track = list.Get(i);
-            if (!track || track->State().Contains(tsNewlyAdded) || track->State().Contains(tsFileNotFound))
-                continue;
+            // The file is moved for a copy of the record: the main thread may delete the record
+            // meanwhile. Only a record that still names the old file takes the new name.
+            TzvTrack copy;
+            {
+                TzvListReadGuard guard(list);
+                const TzvTrack* track = list.Get(i);
+                if (!track || track->State().Contains(tsNewlyAdded) ||
+                    track->State().Contains(tsFileNotFound))
+                    continue;
+                copy.Assign(*track);
+            }
+            const QString oldName = copy.FileName();
             // Only a record that would move asks for the playing file: that costs a main-thread round trip.
-            if (OrganizedFileName(*track, settings) == track->FileName()) continue;
-            if (playingFileName && track->FileName() == playingFileName()) continue;
-            OrganizeTrack(&list, *track, settings);
+            if (OrganizedFileName(copy, settings) == oldName) continue;
+            if (playingFileName && oldName == playingFileName()) continue;
+            OrganizeTrack(nullptr, copy, settings);
+            {
+                TzvListWriteGuard guard(list);
+                TzvTrack* track = list.Get(i);
+                if (track && track->FileName() == oldName) track->SetFileName(copy.FileName());
+            }
             const int percent = int(qint64(i) * 100 / list.Count());
             if (percent > lastPercent) {
                 lastPercent = percent;

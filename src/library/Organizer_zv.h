@@ -9,8 +9,10 @@
 // otherwise a copy whose size is checked before the original is deleted. When a move fails,
 // the original stays where it was and the record keeps pointing at it.
 //
-// Thread: OrganizeTrack and OrganizeList run on the organize task's thread (records change only
-// through their setters inside the list's write bracket); RegisterOrganizer on the main thread.
+// Thread: OrganizeTrack and OrganizeList run on the organize task's thread. OrganizeList reads
+// each record into a copy under the list's lock and moves the file for the copy, so the main
+// thread may delete records meanwhile; the record takes its new name under the write lock.
+// RegisterOrganizer runs on the main thread.
 
 #include "core/Errors_zv.h"
 

@@ -168,6 +168,15 @@ void TzvPlayerForm::BuildLayout() {
     box->addWidget(MakeLabel(QStringLiteral("lblFormatCaption"), QStringLiteral("Format"), boxTrack_), 3, 4);
     box->addWidget(lblFormat_, 3, 5);
     box->setColumnStretch(2, 1);
+    // The box is white in every skin, so its texts are black in every skin. Each label gets the
+    // colour itself: under the skin's application style sheet a label does not inherit the box's
+    // palette and would take the skin's text colour (light grey on white with the Black skin).
+    for (QLabel* label : boxTrack_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label == lblFormat_) continue;
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(labelPalette);
+    }
     main->addWidget(boxTrack_);
 
     analyzer_ = new TzvAnalyzer(pnlGraphicDisplay_);

@@ -11,9 +11,11 @@ struct TzvSkin {
         Border, HighlightBorder, Mid;
 };
 
-// Black: dark panels with light text; Blue and Silver: light, with blue or grey accents.
+// Black: dark panels with light text around light content (lists, edit boxes), so the grids'
+// dark text colours (normal, playing, new) stay readable; Blue and Silver: light, with blue or
+// grey accents.
 const TzvSkin kSkins[] = {
-    {"Black", 0x2b2b2b, 0xe8e8e8, 0x1e1e1e, 0x262626, 0xe8e8e8, 0x3a3a3a, 0xf0f0f0, 0xd07a1c, 0xffffff,
+    {"Black", 0x2b2b2b, 0xe8e8e8, 0xfbfbfb, 0xededed, 0x1a1a1a, 0x3a3a3a, 0xf0f0f0, 0xd07a1c, 0xffffff,
      0x505050, 0xd07a1c, 0x454545},
     {"Blue", 0xdbe6f4, 0x15305a, 0xffffff, 0xeef3fa, 0x10203a, 0xc5d7ee, 0x15305a, 0x3a78c4, 0xffffff,
      0x8fb0d8, 0x3a78c4, 0xaec6e6},
@@ -73,7 +75,11 @@ QPalette SkinPalette(const QString& name) {
     p.setColor(QPalette::HighlightedText, QColor(s.HighlightedText));
     p.setColor(QPalette::ToolTipBase, QColor(s.Base));
     p.setColor(QPalette::ToolTipText, QColor(s.Text));
-    p.setColor(QPalette::PlaceholderText, QColor(s.Mid).darker(130));
+    // Half way between the text and its background: visibly a hint, still readable.
+    const QColor text(s.Text), base(s.Base);
+    p.setColor(QPalette::PlaceholderText,
+               QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                      (text.blue() + base.blue()) / 2));
     p.setColor(QPalette::Mid, QColor(s.Mid));
     p.setColor(QPalette::Dark, QColor(s.Border));
     p.setColor(QPalette::Light, QColor(s.Button).lighter(120));

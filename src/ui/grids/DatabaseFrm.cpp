@@ -4,6 +4,7 @@
 #include "engine/PlayingTrack_zv.h"
 #include "library/PublicDM.h"
 #include "ui/Commands_zv.h"
+#include "ui/Skins_zv.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -63,7 +64,8 @@ QString OrDash(const QString& text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-// The album panel's background: a frame in the border colour around a gentle gradient.
+// The album panel's background: a frame in the skin's border colour around a gentle gradient
+// of its content colour (the colour its labels' text is made to be read on).
 class TzvAlbumPanel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -71,11 +73,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const QColor content = SkinColor(QStringLiteral("ContentColor"));
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, palette().color(QPalette::Base));
-        gradient.setColorAt(1, palette().color(QPalette::Window));
+        gradient.setColorAt(0, content.lighter(112));
+        gradient.setColorAt(1, content);
         painter.fillRect(rect(), gradient);
-        painter.setPen(palette().color(QPalette::Mid));
+        painter.setPen(SkinColor(QStringLiteral("ContainerBorderColor")));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
