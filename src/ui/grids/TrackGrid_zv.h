@@ -2,8 +2,8 @@
 // TzvTrackGrid: the tree view every track-list window shows its list in, over a TzvGridModel.
 // It draws group rows as one band with their record count, the row indicator (playing file,
 // focused and selected, selected, under the mouse) at the left of each data row, keeps the
-// focused record across refreshes of the rows, and answers the data module's questions about
-// the focused record and the selection (IzvGridView).
+// focused record across refreshes of the rows, runs the incremental search of typed text, and
+// answers the data module's questions about the focused record and the selection (IzvGridView).
 //
 // What keys, drops and drags do is decided by the window that owns the grid (TzvBaseDataForm),
 // through the hooks below.
