@@ -326,6 +326,11 @@ void TzvPublicDataModule::OpenInExplorer(IzvGridView* view) {
     const TzvTrack* record = view ? view->FocusedRecord() : nullptr;
     if (!record || record->FileName().isEmpty()) return;
     const QString path = record->FileName();
+    if (path.contains(QLatin1String("://"))) {
+        // A radio station in the Queue or History: there is no file to show.
+        ShowInfo(QStringLiteral("\"%1\" is an internet stream, not a file on this computer.").arg(path));
+        return;
+    }
     if (!QFileInfo(path).isFile()) {
         ShowError(QStringLiteral("The file \"%1\" does not exist.\n\nIt may have been moved or deleted; "
                                  "\"Check for missing files\" marks such records in the lists.")

@@ -568,7 +568,9 @@ TEST_F(GridsTest, OpenInExplorerAsksTheFileManagerAndOpensTheFolderWithoutOne) {
     const QString file = QDir(home_.Path()).filePath(QStringLiteral("My Music/a b.mp3"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile(file).open(QIODevice::WriteOnly);
-    Fill(List("Database"), {{"A", "Here", "", "", ""}, {"B", "Gone", "", "", "/m/gone.mp3"}});
+    Fill(List("Database"), {{"A", "Here", "", "", ""},
+                            {"B", "Gone", "", "", "/m/gone.mp3"},
+                            {"C", "Stream", "", "", "http://radio.example/live"}});
     List("Database").Get(0)->SetFileName(file);
     auto* library = Show<TzvDataBaseForm>();
     TzvTrackGrid* grid = library->Grid();
@@ -607,6 +609,14 @@ TEST_F(GridsTest, OpenInExplorerAsksTheFileManagerAndOpensTheFolderWithoutOne) {
     QTest::qWait(50);
     ASSERT_EQ(boxes_.Texts().size(), 1);
     EXPECT_TRUE(boxes_.Texts()[0].startsWith(QStringLiteral("The file \"/m/gone.mp3\" does not exist.")));
+    // So is a stream, which has no file.
+    SelectRows(grid, 2, 2);
+    TzvPublicDataModule::OpenInExplorer(grid);
+    QTest::qWait(50);
+    ASSERT_EQ(boxes_.Texts().size(), 2);
+    EXPECT_EQ(
+        boxes_.Texts()[1],
+        QStringLiteral("\"http://radio.example/live\" is an internet stream, not a file on this computer."));
     EXPECT_EQ(manager.shown.size(), 1);
     EXPECT_TRUE(folders.isEmpty());
 
