@@ -82,7 +82,16 @@ QString TCDDBConnect::RequestUrl(const QString& command) const {
            QStringLiteral("&proto=4");
 }
 
-bool TCDDBConnect::Request(const QString& command) {
+TCDDBConnect::~TCDDBConnect() {
+    Cancel();
+    if (worker_) worker_->wait();
+}
+
+void TCDDBConnect::Cancel() {
+    cancelled_ = true;
+}
+
+void TCDDBConnect::Request(const QString& command, Step answered) {
     ResponseCode = 0;
     Lines.clear();
     zv::http::Options options;
@@ -90,32 +99,54 @@ bool TCDDBConnect::Request(const QString& command) {
     if (!ProxyServer.trimmed().isEmpty())
         options.proxy = ProxyPort > 0 ? QStringLiteral("%1:%2").arg(ProxyServer.trimmed()).arg(ProxyPort)
                                       : ProxyServer.trimmed();
+    answered_ = answered;
+    // The worker touches nothing but response_ and the cancel flag: the object outlives it (the
+    // destructor waits), and the main thread reads response_ only after the worker ended.
+    worker_ = std::make_unique<TSimpleThread>(false, [this, url = RequestUrl(command), options] {
+        response_ = zv::http::Get(url, options, [this] { return cancelled_.load(); });
+    });
+    connect(worker_.get(), &QThread::finished, this, &TCDDBConnect::RequestEnded, Qt::QueuedConnection);
+    worker_->start(QThread::LowPriority);
+}
+
+void TCDDBConnect::RequestEnded() {
+    if (!worker_) return;
+    worker_->wait();
+    const std::exception_ptr error = worker_->Error();
+    worker_.reset();
+    if (cancelled_) {
+        Finish(false);
+        return;
+    }
+    bool ok = false;
     try {
-        // The request runs on a worker thread while events keep being handled, so a slow or
-        // silent server never freezes the window.
-        zv::http::Response response;
-        const QString url = RequestUrl(command);
-        TSimpleThread* running = nullptr;
-        RunInWaitThread(running, false, [&] { response = zv::http::Get(url, options); });
-        if (response.status < 200 || response.status > 299)
-            throw zv::http::EHttpError(QStringLiteral("HTTP/1.1 %1").arg(response.status));
-        const QString text = FromCodePage(response.body);
+        if (error) std::rethrow_exception(error);
+        if (response_.status < 200 || response_.status > 299)
+            throw zv::http::EHttpError(QStringLiteral("HTTP/1.1 %1").arg(response_.status));
+        const QString text = FromCodePage(response_.body);
         bool number = false;
         const int code = text.left(3).toInt(&number);
         ResponseCode = number ? code : 0;
         Lines = text.mid(4).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         // The line break that ends the body is not a line of its own.
         if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();
-        return true;
-    } catch (const EZevoError& e) {
-        Lines = QStringList{e.Message()};
-        return false;
+        ok = true;
+    } catch (const std::exception& e) {
+        Lines = QStringList{ExceptionText(e)};
     }
+    response_ = {};
+    (this->*answered_)(ok);
 }
 
-bool TCDDBConnect::Read(const QString& category, const QString& discId) {
-    if (!Request(QStringLiteral("cddb+read+") + category + u'+' + discId) || ResponseCode != 210)
-        return false;
+void TCDDBConnect::Read(const QString& category, const QString& discId) {
+    Request(QStringLiteral("cddb+read+") + category + u'+' + discId, &TCDDBConnect::ReadAnswered);
+}
+
+void TCDDBConnect::ReadAnswered(bool ok) {
+    if (!ok || ResponseCode != 210) {
+        Finish(false);
+        return;
+    }
     SplitArtistTitle(Value(Lines, QStringLiteral("DTITLE")).value_or(QString()), DiscArtist, DiscTitle);
     TrackTitles.clear();
     for (int n = 0;; ++n) {
@@ -123,27 +154,47 @@ bool TCDDBConnect::Read(const QString& category, const QString& discId) {
         if (!title || title->isEmpty()) break;
         TrackTitles << *title;
     }
-    return true;
+    Finish(true);
 }
 
-bool TCDDBConnect::QueryAndRead(IzvCDDBMatchChooser* chooser) {
+void TCDDBConnect::Finish(bool named) {
+    busy_ = false;
+    if (cancelled_) return;
+    // done may start the owner's next work; nothing of this object is used after it.
+    const std::function<void(bool)> done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(named);
+}
+
+bool TCDDBConnect::QueryAndRead(IzvCDDBMatchChooser* chooser, std::function<void(bool named)> done) {
     if (ServerURL.trimmed().isEmpty()) {
         // No server is set: the disc keeps generic titles, without an error box on every disc.
         WriteLog(QStringLiteral("Warning! No CDDB server is set; the disc is not looked up"), kModule);
         return false;
     }
-    if (!Request(QStringLiteral("cddb+query+") + QueryArgument)) {
+    chooser_ = chooser;
+    done_ = std::move(done);
+    busy_ = true;
+    Request(QStringLiteral("cddb+query+") + QueryArgument, &TCDDBConnect::QueryAnswered);
+    return true;
+}
+
+void TCDDBConnect::QueryAnswered(bool ok) {
+    if (!ok) {
         ShowError(QStringLiteral("Unable to connect to the CDDB server\r\n\r\nReturned error: %1")
                       .arg(Lines.join(QStringLiteral("\r\n"))));
-        return false;
+        Finish(false);
+        return;
     }
     switch (ResponseCode) {
     case 200:
         Category = FirstWord(Lines.value(0));
-        return Read(Category, DiscId);
+        Read(Category, DiscId);
+        return;
     case 202:
         ShowInfo(QStringLiteral("This disc isn't listed in de FreeDB database... Sorry about that!"));
-        return false;
+        Finish(false);
+        return;
     case 210:
     case 211: {
         QStringList entries;
@@ -152,15 +203,21 @@ bool TCDDBConnect::QueryAndRead(IzvCDDBMatchChooser* chooser) {
         QStringList titles;
         for (const QString& entry : entries)
             titles << entry.section(u' ', 2, -1, QString::SectionSkipEmpty);
-        const std::optional<int> chosen = chooser ? chooser->ChooseMatch(titles) : std::nullopt;
-        if (!chosen || *chosen < 0 || *chosen >= entries.size()) return false;
+        const std::optional<int> chosen = chooser_ ? chooser_->ChooseMatch(titles) : std::nullopt;
+        // The chooser runs its own event loop: the lookup may have been dropped meanwhile.
+        if (cancelled_ || !chosen || *chosen < 0 || *chosen >= entries.size()) {
+            Finish(false);
+            return;
+        }
         const QString& entry = entries[*chosen];
         Category = FirstWord(entry);
-        return Read(Category, entry.section(u' ', 1, 1, QString::SectionSkipEmpty));
+        Read(Category, entry.section(u' ', 1, 1, QString::SectionSkipEmpty));
+        return;
     }
     default:
         ShowError(QStringLiteral("CDDB returned unexpected response - ") +
                   Lines.join(QStringLiteral("\r\n")));
-        return false;
+        Finish(false);
+        return;
     }
 }

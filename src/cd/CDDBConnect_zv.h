@@ -5,13 +5,26 @@
 // failures in message boxes. The server and the proxy come from TzvCDDBSettings; there is no
 // built-in server.
 //
+// The lookup never blocks the main loop: each HTTP request runs on a worker thread of its own,
+// and the steps between them (the chooser, the message boxes, the result) run on the main thread
+// when the answer arrives. The worker only fills the object's response; a dropped lookup
+// (Cancel) cancels its request and ignores whatever comes back.
+//
 // Thread: main (it shows message boxes and asks the chooser). One object serves one disc read.
 
 #include "core/Classes_zv.h"
 
+#include "core/HttpClient_zv.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class TSimpleThread;
 
 /// Picks one of several CDDB entries for a disc (the multiple-matches dialog, or a test).
 class IzvCDDBMatchChooser {
@@ -47,17 +60,31 @@ private:
     int proxyPort_ = 0;
 };
 
-class TCDDBConnect {
+class TCDDBConnect : public QObject {
+    Q_OBJECT
 public:
     /// Takes the server and proxy from TzvCDDBSettings.
     TCDDBConnect();
+    /// Cancels a running request and waits for its worker, which notices the cancel within
+    /// about a second (never the whole HTTP time-out).
+    ~TCDDBConnect() override;
 
     /// Stores the disc id (the first word of id) and the query argument (id with every blank
     /// replaced by "+"). id: the drive's CDDB identification.
     void SetIdentification(const QString& id);
-    /// Queries the server and reads the matching entry; true when track titles were obtained.
-    /// chooser picks among several entries (nullptr: none is chosen). Failures are shown.
-    bool QueryAndRead(IzvCDDBMatchChooser* chooser);
+    /// Starts the lookup: the server is queried and the matching entry read, each request on a
+    /// worker thread while the main loop runs on. chooser picks among several entries (nullptr:
+    /// none is chosen); failures are shown. done(named) runs on the main thread at the end,
+    /// named = track titles were obtained; it is not called after Cancel. Returns false, without
+    /// calling done, when no server is set (a log line says so).
+    bool QueryAndRead(IzvCDDBMatchChooser* chooser, std::function<void(bool named)> done);
+    /// Drops the lookup: a running request is cancelled, nothing more is requested, asked or
+    /// shown, and done is not called.
+    void Cancel();
+    /// From QueryAndRead until done has run or a dropped lookup has come to rest (its worker
+    /// ended, its chooser or message box closed). Free the object only when it is not busy, or
+    /// from its owner's destructor outside the chooser.
+    bool Busy() const { return busy_; }
 
     /// The request URL of command (words joined by "+").
     QString RequestUrl(const QString& command) const;
@@ -81,7 +108,25 @@ public:
     QStringList TrackTitles;
 
 private:
-    /// One GET; false on a transport or HTTP error (its message is then the only line).
-    bool Request(const QString& command);
-    bool Read(const QString& category, const QString& discId);
+    using Step = void (TCDDBConnect::*)(bool ok);
+
+    /// Starts one GET on a worker; answered(ok) follows on the main thread with the response code
+    /// and lines kept (ok false: a transport or HTTP error, its message the only line).
+    void Request(const QString& command, Step answered);
+    /// The worker ended: keeps its answer and takes the next step, unless the lookup was dropped.
+    void RequestEnded();
+    void QueryAnswered(bool ok);
+    void Read(const QString& category, const QString& discId);
+    void ReadAnswered(bool ok);
+    /// Ends the lookup; done runs unless it was dropped.
+    void Finish(bool named);
+
+    IzvCDDBMatchChooser* chooser_ = nullptr;
+    std::function<void(bool)> done_;
+    bool busy_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<TSimpleThread> worker_;
+    Step answered_ = nullptr;
+    /// Written by the worker, read on the main thread once it ended.
+    zv::http::Response response_;
 };

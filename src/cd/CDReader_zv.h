@@ -4,13 +4,22 @@
 // track list "CD" with one track per disc track, named from the disc's CDDB entry when the
 // server knows it. Removing the disc (door open, drive not ready) empties the list.
 //
+// The tracks are listed at once with generic titles; the CDDB lookup runs meanwhile without
+// blocking the main loop (see TCDDBConnect) and renames them when its answer arrives. Each disc
+// read starts a new lookup and drops the one before it, as do removing the disc and stopping the
+// watch: an answer is only ever applied to the disc it was asked for.
+//
 // Thread: main.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
+class TCDDBConnect;
+class TzvTrack;
 class TzvTrackList;
 class IzvCDDBMatchChooser;
 
@@ -19,6 +28,9 @@ class TzvCDReader : public QObject {
 public:
     /// list: the list "CD"; chooser: asked when the server offers several entries (may be null).
     TzvCDReader(TzvTrackList& list, IzvCDDBMatchChooser* chooser, QObject* parent = nullptr);
+    /// Drops a running lookup and waits for its request to notice (about a second at most).
+    /// Never destroy the reader from inside its chooser.
+    ~TzvCDReader() override;
 
     /// The program's reader over the public data module's list "CD", created on first use
     /// without a chooser (see SetChooser).
@@ -36,7 +48,8 @@ public:
     int Drive() const { return drive_; }
     void SetDrive(int drive) { drive_ = drive; }
 
-    /// Starts and stops the 200 ms drive timer.
+    /// Starts and stops the 200 ms drive timer. Stopping drops a running lookup; the disc is
+    /// then read again when the watch resumes.
     void Start();
     void Stop();
     bool Running() const { return timer_.isActive(); }
@@ -44,8 +57,13 @@ public:
     /// One tick of the drive timer: status text, emptying the list when the disc went away,
     /// reading a disc that is new or not read yet.
     void Poll();
-    /// Reads the disc of the selected drive into the list (with the CDDB lookup).
+    /// Reads the disc of the selected drive into the list: the tracks at once with generic
+    /// titles, then starts the CDDB lookup that names them when it answers.
     void ReadDisc();
+    /// True while a CDDB lookup for the listed disc runs (the status shows "Querying freedb...").
+    bool LookupRunning() const;
+    /// Handles events until the running lookup has ended (for callers without a window).
+    void WaitForLookup();
 
     QString StatusText() const { return status_; }
     bool RipEnabled() const { return ripEnabled_; }
@@ -57,6 +75,12 @@ signals:
 private:
     void SetStatus(const QString& text);
     void SetRipEnabled(bool enabled);
+    /// Drops the running lookup (it is kept until it comes to rest, then freed).
+    void DropLookup();
+    void FreeRestedLookups();
+    /// Names the listed tracks from lookup (nullptr: generic titles), in one write bracket.
+    void FillList(int count, const TCDDBConnect* lookup);
+    void FillTrack(TzvTrack& track, int index, const QString& driveName, const TCDDBConnect* lookup);
 
     TzvTrackList& list_;
     IzvCDDBMatchChooser* chooser_;
@@ -65,4 +89,7 @@ private:
     QString lastId_;
     QString status_;
     bool ripEnabled_ = false;
+    /// The lookup for the listed disc, and dropped ones that have not come to rest yet.
+    std::unique_ptr<TCDDBConnect> lookup_;
+    std::vector<std::unique_ptr<TCDDBConnect>> dropped_;
 };

@@ -67,6 +67,7 @@ std::unique_ptr<TzvTrack> InputTrack(const QString& input, std::optional<int> tr
         TzvCDReader reader(scratch, nullptr);
         reader.SetDrive(drive);
         reader.ReadDisc();
+        reader.WaitForLookup();
         const TzvTrack* source = scratch.Get(*trackNo - 1);
         if (!source || source->Duration() == 0) {
             error = QStringLiteral("no audio track %1 on the disc").arg(*trackNo);

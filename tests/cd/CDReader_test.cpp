@@ -10,8 +10,11 @@
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,15 +22,18 @@ namespace {
 // The standard disc's identification: 440 Hz 2 s, 1000 Hz 3 s, a data track.
 const char kId[] = "0d000603";
 
-/// Answers with a fixed choice and records what it was offered.
+/// Answers with a fixed choice and records what it was offered; meanwhile (when set) runs
+/// first, as what happens while a real dialog is open.
 class FixedChooser : public IzvCDDBMatchChooser {
 public:
     explicit FixedChooser(std::optional<int> answer) : answer_(answer) {}
     std::optional<int> ChooseMatch(const QStringList& titles) override {
         offered = titles;
+        if (meanwhile) meanwhile();
         return answer_;
     }
     QStringList offered;
+    std::function<void()> meanwhile;
 
 private:
     std::optional<int> answer_;
@@ -47,15 +53,33 @@ protected:
     }
     void TearDown() override { TzvSingletons::FreeAll(); }
 
-    /// Reads the disc with chooser; returns (artist, title) of each track.
+    /// Reads the disc with chooser and waits for the lookup; returns (artist, title) of each
+    /// track.
     std::vector<std::pair<QString, QString>> Read(IzvCDDBMatchChooser* chooser = nullptr) {
         TzvCDReader reader(list_, chooser);
         reader.SetDrive(drive_);
         reader.ReadDisc();
+        reader.WaitForLookup();
+        return Listed();
+    }
+
+    /// (artist, title) of each listed track.
+    std::vector<std::pair<QString, QString>> Listed() const {
         std::vector<std::pair<QString, QString>> names;
         for (int i = 0; i < list_.Count(); ++i)
             names.emplace_back(list_.Get(i)->Artist(), list_.Get(i)->Title());
         return names;
+    }
+
+    /// Puts another disc into the drive: two audio tracks of 4 s and 1 s. Returns its disc id.
+    QString ChangeDisc() {
+        MakeDiscImage(dir_.path(), {{660, 300}, {880, 75}});
+        return zv::audio::CDGetID(drive_, zv::audio::kCdIdCddb).value_or(QString()).section(u' ', 0, 0);
+    }
+
+    /// The requests received whose command starts with prefix.
+    QStringList RequestsFor(const QString& prefix) const {
+        return server_.Requests().filter(QStringLiteral("cmd=") + prefix);
     }
 
     TestHome home_;
@@ -67,6 +91,8 @@ protected:
 };
 
 using Names = std::vector<std::pair<QString, QString>>;
+
+const Names kGeneric = {{"", "Track01"}, {"", "Track02"}, {"", "(data)"}};
 
 TEST_F(CDReaderTest, AnExactMatchFillsEveryFieldOfTheThreeTracks) {
     server_.Answer(QStringLiteral("cddb+query"),
@@ -142,7 +168,7 @@ TEST_F(CDReaderTest, SeveralMatchesAreChosenThroughTheChooser) {
     server_.Answer(QStringLiteral("cddb+query"),
                    QByteArray("211 close matches\r\nrock 0d000603 Band / Album\r\n.\r\n"));
     FixedChooser cancel(std::nullopt);
-    EXPECT_EQ(Read(&cancel), (Names{{"", "Track01"}, {"", "Track02"}, {"", "(data)"}}));
+    EXPECT_EQ(Read(&cancel), kGeneric);
     EXPECT_EQ(cancel.offered, (QStringList{"Band / Album"}));
     EXPECT_EQ(list_.Get(0)->AlbumArtist(), QString());
 }
@@ -179,7 +205,7 @@ TEST_F(CDReaderTest, FailedLookupsAreShownAndLeaveGenericTitles) {
             TzvCDDBSettings::Instance().SetServerURL(QStringLiteral("http://127.0.0.1:1"));
         else
             server_.Answer(QStringLiteral("cddb+query"), c.query);
-        EXPECT_EQ(Read(), (Names{{"", "Track01"}, {"", "Track02"}, {"", "(data)"}}));
+        EXPECT_EQ(Read(), kGeneric);
         ASSERT_EQ(boxes.Texts().size(), 1);
         EXPECT_TRUE(boxes.Texts()[0].startsWith(c.box)) << boxes.Texts()[0].toStdString();
     }
@@ -205,6 +231,123 @@ TEST_F(CDReaderTest, TheDriveWatchReadsANewDiscOnceAndEmptiesTheListWhenItGoes) 
     ASSERT_TRUE(WaitFor([&] { return list_.Count() == 0; }, 5000));
     EXPECT_FALSE(reader.RipEnabled());
     EXPECT_EQ(reader.StatusText(), QStringLiteral("Door closed & unlocked - No CD in drive"));
+}
+
+TEST_F(CDReaderTest, ASlowServerLeavesTheMainLoopRunningAndTheTitlesFollow) {
+    server_.Answer(QStringLiteral("cddb+query"), QByteArray("200 rock ") + kId + " x\r\n", 1500);
+    server_.Answer(QStringLiteral("cddb+read"),
+                   Entry("rock", "DTITLE=The Band / First Album\r\nTTITLE0=Opening\r\nTTITLE1=Second\r\n"));
+    TzvCDReader reader(list_, nullptr);
+    reader.SetDrive(drive_);
+    reader.ReadDisc();
+    // Back before the server answered: the disc is listed at once with generic titles.
+    ASSERT_TRUE(reader.LookupRunning());
+    EXPECT_EQ(Listed(), kGeneric);
+    EXPECT_TRUE(reader.RipEnabled());
+    EXPECT_EQ(reader.StatusText(), QStringLiteral("Querying freedb..."));
+
+    // The drive watch runs on meanwhile without reading the disc again or hiding the query.
+    QStringList statuses;
+    QObject::connect(&reader, &TzvCDReader::StatusTextChanged, [&](const QString& text) {
+        if (reader.LookupRunning()) statuses << text;
+    });
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    reader.Start();
+    ASSERT_TRUE(WaitFor([&] { return !reader.LookupRunning(); }, 10000));
+    EXPECT_GE(ticks, 10) << "the main loop ran while the server took its time";
+    EXPECT_EQ(Listed(), (Names{{"The Band", "Opening"}, {"The Band", "Second"}, {"The Band", "(data)"}}));
+    EXPECT_EQ(list_.Get(0)->Album(), QStringLiteral("First Album"));
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join(u',').toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        return reader.StatusText() == QStringLiteral("Door closed & unlocked - CD found");
+    })) << reader.StatusText().toStdString();
+    EXPECT_EQ(server_.Requests().size(), 2);
+    EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(CDReaderTest, ADiscChangedDuringTheLookupDropsTheOldAnswer) {
+    struct Case {
+        const char* name;
+        QByteArray query;     // the first disc's answer
+        int delayMs;          // of that answer
+        bool changeInChooser; // else while the first query runs
+        int newDelayMs;       // of the second disc's answer
+    };
+    // The old answer, if it were applied, would come after the new one (first case) or while
+    // the new lookup runs (second case).
+    const Case cases[] = {
+        {"while the query runs", QByteArray("200 rock ") + kId + " Old\r\n", 1500, false, 0},
+        {"while the chooser is open", "211 close\r\nrock 0d000603 Old\r\n.\r\n", 0, true, 1000},
+    };
+    const Names fresh = {{"New", "Fresh"}, {"New", "Track02"}};
+    const Names freshGeneric = {{"", "Track01"}, {"", "Track02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDiscImage(dir_.path(), StandardDisc());
+        TzvCDReader reader(list_, nullptr);
+        FixedChooser chooser(0);
+        reader.SetChooser(&chooser);
+        reader.SetDrive(drive_);
+        server_.Answer(QStringLiteral("cddb+query+") + kId, c.query, c.delayMs);
+        server_.Answer(QStringLiteral("cddb+read+rock"),
+                       Entry("rock", "DTITLE=Old / Disc\r\nTTITLE0=Stale\r\n"));
+        server_.Answer(QStringLiteral("cddb+read+jazz"),
+                       Entry("jazz", "DTITLE=New / Disc\r\nTTITLE0=Fresh\r\n"));
+        const int before = RequestsFor(QStringLiteral("cddb+read+rock")).size();
+        // The drive watch sees the other disc (in the chooser: during the dialog's event loop).
+        bool changed = false;
+        const auto change = [&] {
+            const QString id = ChangeDisc();
+            server_.Answer(QStringLiteral("cddb+query+") + id, "200 jazz " + id.toLatin1() + " New\r\n",
+                           c.newDelayMs);
+            reader.Poll();
+            changed = true;
+        };
+        if (c.changeInChooser) chooser.meanwhile = change;
+        reader.ReadDisc();
+        if (!c.changeInChooser) change();
+        // From the change on the list shows the new disc only, generic until its names come.
+        std::vector<Names> strays;
+        WaitFor(
+            [&] {
+                const Names now = Listed();
+                if (changed && now != freshGeneric && now != fresh) strays.push_back(now);
+                return false;
+            },
+            2500);
+        EXPECT_TRUE(strays.empty()) << "an old answer was applied";
+        EXPECT_FALSE(reader.LookupRunning());
+        EXPECT_EQ(Listed(), fresh);
+        EXPECT_EQ(RequestsFor(QStringLiteral("cddb+read+rock")).size(), before)
+            << "the old disc's lookup went on";
+        EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(CDReaderTest, StoppingOrFreeingTheReaderAbandonsASlowLookup) {
+    server_.Answer(QStringLiteral("cddb+query"), QByteArray("200 rock ") + kId + " x\r\n", 8000);
+    server_.Answer(QStringLiteral("cddb+read"), Entry("rock", "DTITLE=Late / Disc\r\nTTITLE0=Late\r\n"));
+    QElapsedTimer freeing;
+    {
+        TzvCDReader reader(list_, nullptr);
+        reader.SetDrive(drive_);
+        reader.Start();
+        reader.ReadDisc();
+        ASSERT_TRUE(reader.LookupRunning());
+        reader.Stop();
+        EXPECT_FALSE(reader.LookupRunning());
+        EXPECT_EQ(Listed(), kGeneric);
+        // A lookup running when the reader is freed (at shutdown) is cancelled, not waited out.
+        reader.ReadDisc();
+        ASSERT_TRUE(reader.LookupRunning());
+        freeing.start();
+    }
+    EXPECT_LT(freeing.elapsed(), 5000) << "the reader waited for the slow server";
+    EXPECT_EQ(Listed(), kGeneric);
+    EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();
 }
 
 } // namespace

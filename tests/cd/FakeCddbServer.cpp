@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,9 +32,9 @@ QString FakeCddbServer::BaseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-void FakeCddbServer::Answer(const QString& commandPrefix, const QByteArray& body) {
+void FakeCddbServer::Answer(const QString& commandPrefix, const QByteArray& body, int delayMs) {
     std::lock_guard lock(mutex_);
-    answers_[commandPrefix] = body;
+    answers_[commandPrefix] = {body, delayMs};
 }
 
 QStringList FakeCddbServer::Requests() const {
@@ -47,37 +48,47 @@ void FakeCddbServer::Serve() {
         if (poll(&waiting, 1, 50) <= 0) continue;
         const int client = accept(listener_, nullptr, nullptr);
         if (client < 0) continue;
-        QByteArray request;
-        char buffer[4096];
-        while (!request.contains("\r\n\r\n")) {
-            const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
-            if (n <= 0) break;
-            request.append(buffer, n);
-        }
-        const QByteArray target = request.split(' ').value(1);
-        const QString command = QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)))
-                                    .queryItemValue(QStringLiteral("cmd"), QUrl::FullyEncoded);
-        QByteArray body;
-        bool found = false;
-        {
-            std::lock_guard lock(mutex_);
-            requests_ << QString::fromLatin1(target);
-            size_t best = 0;
-            for (const auto& [prefix, answer] : answers_) {
-                if (target.startsWith("/~cddb/cddb.cgi?") && command.startsWith(prefix) &&
-                    size_t(prefix.size()) >= best) {
-                    best = size_t(prefix.size());
-                    body = answer;
-                    found = true;
-                }
+        // Each request on its own thread: a slow answer does not hold up the next request.
+        clients_.emplace_back([this, client] { Respond(client); });
+    }
+    for (std::thread& thread : clients_)
+        thread.join();
+}
+
+void FakeCddbServer::Respond(int client) {
+    QByteArray request;
+    char buffer[4096];
+    while (!request.contains("\r\n\r\n")) {
+        const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+        if (n <= 0) break;
+        request.append(buffer, n);
+    }
+    const QByteArray target = request.split(' ').value(1);
+    const QString command = QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)))
+                                .queryItemValue(QStringLiteral("cmd"), QUrl::FullyEncoded);
+    QByteArray body;
+    int delayMs = 0;
+    bool found = false;
+    {
+        std::lock_guard lock(mutex_);
+        requests_ << QString::fromLatin1(target);
+        size_t best = 0;
+        for (const auto& [prefix, answer] : answers_) {
+            if (target.startsWith("/~cddb/cddb.cgi?") && command.startsWith(prefix) &&
+                size_t(prefix.size()) >= best) {
+                best = size_t(prefix.size());
+                body = answer.body;
+                delayMs = answer.delayMs;
+                found = true;
             }
         }
-        const QByteArray status = found ? "200 OK" : "404 Not Found";
-        const QByteArray response =
-            "HTTP/1.1 " + status +
-            "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
-            "\r\nConnection: close\r\n\r\n" + body;
-        send(client, response.constData(), size_t(response.size()), MSG_NOSIGNAL);
-        close(client);
     }
+    // A slow answer, cut short when the server stops.
+    for (int waited = 0; waited < delayMs && !stopping_; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const QByteArray status = found ? "200 OK" : "404 Not Found";
+    const QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    send(client, response.constData(), size_t(response.size()), MSG_NOSIGNAL);
+    close(client);
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FakeCddbServer {
 public:
@@ -19,18 +20,26 @@ public:
     QString BaseUrl() const;
     /// The body answered for requests whose cmd starts with commandPrefix ("cddb+query",
     /// "cddb+read+rock"); the longest matching prefix wins. Requests without a match get 404.
-    void Answer(const QString& commandPrefix, const QByteArray& body);
+    /// delayMs: the answer is sent that long after the request came (a slow server); other
+    /// requests are answered meanwhile.
+    void Answer(const QString& commandPrefix, const QByteArray& body, int delayMs = 0);
     /// The request targets (path and query) received so far.
     QStringList Requests() const;
 
 private:
     void Serve();
+    void Respond(int client);
 
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
-    std::map<QString, QByteArray> answers_;
+    struct Reply {
+        QByteArray body;
+        int delayMs = 0;
+    };
+    std::map<QString, Reply> answers_;
     QStringList requests_;
+    std::vector<std::thread> clients_; // used by the serving thread only
     std::thread thread_;
 };

@@ -1,11 +1,14 @@
 // ZevoTool cd info and ZevoTool encode from outside, on a disc image made by the test.
 
 #include "../cd/DiscImage.h"
+#include "../cd/FakeCddbServer.h"
 #include "TestSupport.h"
+#include "core/Util_zv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,7 +38,15 @@ protected:
         return run;
     }
 
+    /// Makes the standard disc image and rips its track 2 into the folder "ripped".
+    ToolRun RipSecondTrack() {
+        QDir().mkpath(File(QStringLiteral("tmp")));
+        cue_ = MakeDiscImage(home_.Path(), StandardDisc());
+        return Run({"encode", cue_, "--track", "2", "--out", File(QStringLiteral("ripped"))});
+    }
+
     TestHome home_;
+    QString cue_;
 };
 
 TEST_F(CdToolTest, CdInfoListsTracksLengthsAndTheCddbIdentification) {
@@ -52,12 +63,10 @@ TEST_F(CdToolTest, CdInfoListsTracksLengthsAndTheCddbIdentification) {
 }
 
 TEST_F(CdToolTest, EncodeRipsATrackIntoTheOutputFolderWithProgress) {
-    QDir().mkpath(File(QStringLiteral("tmp")));
-    const QString cue = MakeDiscImage(home_.Path(), StandardDisc());
-    const QString out = File(QStringLiteral("ripped"));
-    const ToolRun run = Run({"encode", cue, "--track", "2", "--out", out});
+    const ToolRun run = RipSecondTrack();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString target = out + QStringLiteral("/Unknown Album/02 - Unknown Artist - Track02.mp3");
+    const QString& cue = cue_;
+    const QString target = File(QStringLiteral("ripped/Unknown Album/02 - Unknown Artist - Track02.mp3"));
     EXPECT_EQ(run.out.first(), "Encoding: " + cue);
     EXPECT_TRUE(run.out.contains(QStringLiteral("100%")));
     EXPECT_EQ(run.out.last(), "Written: " + target);
@@ -80,6 +89,21 @@ TEST_F(CdToolTest, EncodeRipsATrackIntoTheOutputFolderWithProgress) {
         EXPECT_EQ(failed.exitCode, c.exitCode) << c.error;
         EXPECT_TRUE(failed.err.contains(QLatin1String(c.error))) << failed.err.toStdString();
     }
+}
+
+TEST_F(CdToolTest, EncodeNamesTheTrackFromTheCddbServer) {
+    // The tool waits for the lookup, which runs off the main thread, before it names the file.
+    FakeCddbServer server;
+    server.Answer(QStringLiteral("cddb+query"), "200 rock 0d000603 Band / Album\r\n");
+    server.Answer(QStringLiteral("cddb+read"),
+                  "210 rock 0d000603\r\nDTITLE=Band / Album\r\nTTITLE0=One\r\nTTITLE1=Two\r\n.\r\n");
+    QSettings(SettingsFilePath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("CDDB/ServerURL"), server.BaseUrl());
+    const ToolRun run = RipSecondTrack();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString target = File(QStringLiteral("ripped/Album/02 - Band - Two.mp3"));
+    EXPECT_EQ(run.out.last(), "Written: " + target);
+    EXPECT_TRUE(QFile::exists(target));
 }
 
 } // namespace

@@ -96,7 +96,9 @@ TEST_F(CDFormTest, AShownViewReadsTheDiscAsksAmongMatchesAndRipsEveryTrack) {
     EXPECT_EQ(drives->currentText(), dir_.path() + QStringLiteral("/disc.cue: Disc image disc.cue"));
 
     QAbstractItemView* grid = form.Grid();
+    // The disc is listed at once with generic titles; the lookup's answer renames the rows.
     ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 3; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !TzvCDReader::Instance().LookupRunning(); }, 10000));
     user.stop();
     EXPECT_EQ(offered, (QStringList{"Band / Album", "Trio / Live Album"}));
     const QStringList headers = {"#", "Artist", "Title", "Album", "Duration", "FileName"};
