@@ -96,6 +96,7 @@ void RegisterPanels() {
     operations.LocatePlayingTrack = [](IzvGridView* grid) {
         TzvPublicDataModule::Instance().LocatePlayingTrack(grid);
     };
+    operations.OpenInExplorer = [](IzvGridView* grid) { TzvPublicDataModule::OpenInExplorer(grid); };
     operations.SelectionToEncoder = [](IzvGridView* grid) {
         TzvPublicDataModule::Instance().SelectionToEncoder(grid);
         QAction* view = TzvCommandsDataModule::Instance().actViewEncoder;

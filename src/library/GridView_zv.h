@@ -25,4 +25,10 @@ public:
     /// Focuses the row of record and scrolls it to the middle of the grid; false when the
     /// record is not shown.
     virtual bool FocusRecord(TzvTrack* record) = 0;
+    /// Scrolls so that the focused row stands about in the middle of the visible rows, as far
+    /// as the top and the bottom of the rows allow.
+    virtual void CenterFocusedRow() {}
+    /// Focuses the row displayed after record's row (after the last row comes the first), makes
+    /// it visible and returns its record; nullptr when record is not shown.
+    virtual TzvTrack* FocusRowAfter(TzvTrack* /*record*/) { return nullptr; }
 };

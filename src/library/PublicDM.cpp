@@ -9,6 +9,7 @@
 #include "core/Util_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/DataSource_zv.h"
+#include "library/FileManager_zv.h"
 #include "library/GridView_zv.h"
 #include "library/M3U_zv.h"
 #include "library/StreamFormats_zv.h"
@@ -18,6 +19,7 @@
 #include "tags/TagUtil_zv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -305,7 +307,37 @@ bool TzvPublicDataModule::LocatePlayingTrack(IzvGridView* view) {
     const QString playing = gHooks.PlayingFileName();
     if (playing.isEmpty()) return false;
     TzvTrack* record = list->FindByFileName(playing);
-    return record && view->FocusRecord(record);
+    if (!record || !view->FocusRecord(record)) return false;
+    CenterFocusedRow(view);
+    return true;
+}
+
+void TzvPublicDataModule::CenterFocusedRow(IzvGridView* view) {
+    if (view) view->CenterFocusedRow();
+}
+
+TzvTrack* TzvPublicDataModule::FocusNextRow(TzvTrack* record) const {
+    TzvDataSource* source = record ? DataSourceOf(record->Owner()) : nullptr;
+    auto* grid = source ? dynamic_cast<IzvGridView*>(source->GridView()) : nullptr;
+    return grid ? grid->FocusRowAfter(record) : nullptr;
+}
+
+void TzvPublicDataModule::OpenInExplorer(IzvGridView* view) {
+    const TzvTrack* record = view ? view->FocusedRecord() : nullptr;
+    if (!record || record->FileName().isEmpty()) return;
+    const QString path = record->FileName();
+    if (path.contains(QLatin1String("://"))) {
+        // A radio station in the Queue or History: there is no file to show.
+        ShowInfo(QStringLiteral("\"%1\" is an internet stream, not a file on this computer.").arg(path));
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        ShowError(QStringLiteral("The file \"%1\" does not exist.\n\nIt may have been moved or deleted; "
+                                 "\"Check for missing files\" marks such records in the lists.")
+                      .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    ShowInFileManager(path);
 }
 
 // ---- Play lists and history.

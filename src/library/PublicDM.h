@@ -124,6 +124,14 @@ public:
     void SelectionToEncoder(IzvGridView* view);
     /// Focuses and centres the playing file's row in the view; false when it is not shown.
     bool LocatePlayingTrack(IzvGridView* view);
+    /// Scrolls the view so that its focused row stands about in the middle.
+    static void CenterFocusedRow(IzvGridView* view);
+    /// In the grid that shows record's list: focuses the row after the record's row (after the
+    /// last row the first) and returns its record; nullptr when no grid shows the list.
+    TzvTrack* FocusNextRow(TzvTrack* record) const;
+    /// Shows the view's focused record's file selected in the desktop's file manager (see
+    /// FileManager_zv.h); tells the user when the file does not exist.
+    static void OpenInExplorer(IzvGridView* view);
 
     // ---- Play lists and history.
     /// See ReadM3U in M3U_zv.h.

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,6 +108,38 @@ TEST_F(EncoderFormTest, AutoStartStartsAndKeepsTakingNewTracks) {
     ASSERT_TRUE(WaitFor([&] { return Progress(grid, 0) == 100 && Progress(grid, 1) == 100; }, 60000))
         << boxes.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(queue.Running());
+}
+
+TEST_F(EncoderFormTest, ProgressColumnStaysFirstAndIsNeverGrouped) {
+    std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, TzvEncoderQueue::Instance()));
+    form->show();
+    TzvTrackGrid* grid = form->Grid();
+    QHeaderView* header = grid->header();
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignCenter));
+    EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable);
+
+    form->SetGrouping({0, 2});
+    EXPECT_EQ(grid->GridModel()->GroupColumns(), std::vector<int>{2});
+    form->SetGrouping({});
+
+    // Dragged away, or another column dragged in front of it: it goes back to the front.
+    header->moveSection(0, 3);
+    EXPECT_TRUE(WaitFor([&] { return header->visualIndex(0) == 0; }));
+    header->moveSection(4, 0);
+    EXPECT_TRUE(WaitFor([&] { return header->visualIndex(0) == 0; }));
+    EXPECT_EQ(header->visualIndex(4), 1);
+
+    // A stored layout that moves, widens and groups it is taken without that.
+    std::vector<TzvColumnState> states = form->ColumnStates();
+    std::swap(states[0].Position, states[5].Position);
+    states[0].Width = 300;
+    states[0].GroupIndex = 0;
+    form->StreamToColumns(ColumnsToStream(states));
+    EXPECT_EQ(header->visualIndex(0), 0);
+    EXPECT_EQ(header->sectionSize(0), 100);
+    EXPECT_TRUE(grid->GridModel()->GroupColumns().empty());
 }
 
 } // namespace

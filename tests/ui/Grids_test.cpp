@@ -1,6 +1,8 @@
 // The track-list windows: column layouts stored as ColumnData, the text filter, grouping, the
 // Enter and double-click actions, Delete, drag and drop between grids and from a file manager,
-// the playing-row indicator, the active-list notification and the library's quick filter.
+// the playing-row indicator, the active-list notification, the library's quick filter, the
+// incremental search, the next row in displayed order, showing a file in the file manager (a
+// fake org.freedesktop.FileManager1 on the test's session bus) and the radio list's new-item row.
 
 #include "MessageRecorder.h"
 #include "TestSupport.h"
@@ -11,17 +13,26 @@
 #include "core/Singletons_zv.h"
 #include "core/Util_zv.h"
 #include "engine/PlayingTrack_zv.h"
+#include "library/FileManager_zv.h"
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
 #include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/QueueFrm.h"
+#include "ui/grids/RadioFrm.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -447,3 +458,217 @@ TEST_F(GridsTest, QuickFilterChoosesArtistThenAlbums) {
     library->SetQuickFilterVisible(false);
     EXPECT_EQ(library->FilterMode(), TzvDataBaseForm::QuickFilterMode::None);
 }
+
+TEST_F(GridsTest, IncrementalSearchFocusesTheMatchAndAnyOtherKeySelectsIt) {
+    Fill(List("Database"), kLibrary);
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    constexpr int kTitle = 2;
+    grid->GridModel()->SetSortColumns({{kTitle, Qt::AscendingOrder}});
+    grid->setFocus();
+    grid->setCurrentIndex(grid->GridModel()->IndexOfSourceRow(0, kTitle)); // Army of Me
+    TzvTrack* army = grid->FocusedRecord();
+    auto focused = [&] { return QFileInfo(grid->FocusedRecord()->FileName()).fileName(); };
+
+    QTest::keyClicks(grid, QStringLiteral("lo"));
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("lo"));
+    EXPECT_EQ(grid->SearchColumn(), kTitle);
+    EXPECT_EQ(focused(), QStringLiteral("love.mp3"));
+    // The search moves the focus only; the selection stays until another key is pressed.
+    EXPECT_EQ(grid->SelectedRecords(), std::vector<TzvTrack*>{army});
+    QTest::keyClick(grid, Qt::Key_X); // no title starts with "lox": not taken
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("lo"));
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("l"));
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    QTest::keyClicks(grid, QStringLiteral("H"));
+    EXPECT_EQ(grid->SearchText(), QStringLiteral("H"));
+    EXPECT_EQ(focused(), QStringLiteral("help.mp3"));
+
+    // Enter first selects the found row, then plays it.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(grid->SearchText().isEmpty());
+    EXPECT_EQ(played_, QStringList{"/m/beatles/help.mp3"});
+    EXPECT_EQ(grid->SelectedRecords(), std::vector<TzvTrack*>{grid->FocusedRecord()});
+
+    // Esc ends a search and does nothing else.
+    QTest::keyClicks(grid, QStringLiteral("so"));
+    EXPECT_EQ(focused(), QStringLiteral("song.mp3"));
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(grid->SearchText().isEmpty());
+    EXPECT_EQ(grid->SelectedRecords(), std::vector<TzvTrack*>{grid->FocusedRecord()});
+}
+
+TEST_F(GridsTest, FocusNextRowFollowsTheDisplayedOrderAndWraps) {
+    Fill(List("Database"), kLibrary);
+    Fill(List("History"), {{"A", "B", "C", "", "/m/history.mp3"}}); // no grid shows it
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    grid->GridModel()->SetSortColumns({{2, Qt::AscendingOrder}}); // by title
+    TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+    TzvTrack* record = List("Database").FindByFileName(QStringLiteral("/m/beatles/help.mp3"));
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        record = data.FocusNextRow(record);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(grid->FocusedRecord(), record);
+        order << QFileInfo(record->FileName()).fileName();
+    }
+    EXPECT_EQ(order, (QStringList{"love.mp3", "song.mp3", "ARMY.mp3", "bohemian.mp3", "help.mp3"}));
+    EXPECT_EQ(data.FocusNextRow(List("History").Get(0)), nullptr);
+    EXPECT_EQ(data.FocusNextRow(nullptr), nullptr);
+}
+
+TEST_F(GridsTest, LocatePlayingTrackCentresItsRowAsFarAsTheRowsAllow) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i)
+        files.push_back(QStringLiteral("/m/%1.mp3").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    std::vector<Rec> records;
+    for (const std::string& file : files)
+        records.push_back({"Artist", "Title", "Album", "", file.c_str()});
+    Fill(List("Database"), records);
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    QScrollBar* scroll = grid->verticalScrollBar();
+    const int middle = grid->viewport()->height() / 2;
+    for (int row : {100, 1, 199}) {
+        TzvPlayingTrack::Instance().SetFileName(QString::fromStdString(files[std::size_t(row)]));
+        ASSERT_TRUE(TzvPublicDataModule::Instance().LocatePlayingTrack(grid)) << row;
+        EXPECT_EQ(grid->FocusedSourceRow(), row);
+        const QRect shown = grid->visualRect(grid->currentIndex());
+        EXPECT_TRUE(grid->viewport()->rect().contains(shown)) << row;
+        if (row == 1)
+            EXPECT_EQ(scroll->value(), 0);
+        else if (row == 199)
+            EXPECT_EQ(scroll->value(), scroll->maximum());
+        else
+            EXPECT_LT(std::abs(shown.center().y() - middle), shown.height() * 2) << row;
+    }
+    TzvPlayingTrack::Instance().SetFileName({});
+}
+
+namespace {
+
+/// A file manager on the session bus that records what it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString& /*startupId*/) { shown << uris; }
+};
+
+} // namespace
+
+TEST_F(GridsTest, OpenInExplorerAsksTheFileManagerAndOpensTheFolderWithoutOne) {
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "the tests run inside dbus-run-session";
+    const QString file = QDir(home_.Path()).filePath(QStringLiteral("My Music/a b.mp3"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile(file).open(QIODevice::WriteOnly);
+    Fill(List("Database"), {{"A", "Here", "", "", ""},
+                            {"B", "Gone", "", "", "/m/gone.mp3"},
+                            {"C", "Stream", "", "", "http://radio.example/live"}});
+    List("Database").Get(0)->SetFileName(file);
+    auto* library = Show<TzvDataBaseForm>();
+    TzvTrackGrid* grid = library->Grid();
+    QList<QUrl> folders;
+    SetFolderOpener([&](const QUrl& url) {
+        folders << url;
+        return true;
+    });
+
+    // No file manager on the bus: the folder is opened.
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    if (!activatable.value().contains(service)) {
+        SelectRows(grid, 0, 0);
+        TzvPublicDataModule::OpenInExplorer(grid);
+        ASSERT_TRUE(WaitFor([&] { return !folders.isEmpty(); }));
+        EXPECT_EQ(folders, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(file).absolutePath())});
+    }
+
+    // A file manager on the bus is asked to show the file, by its URL.
+    FakeFileManager manager;
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
+    ASSERT_TRUE(other.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                     QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(other.registerService(service));
+    folders.clear();
+    SelectRows(grid, 0, 0);
+    TzvPublicDataModule::OpenInExplorer(grid);
+    ASSERT_TRUE(WaitFor([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+    QTest::qWait(50);
+    EXPECT_TRUE(folders.isEmpty());
+
+    // A missing file is named in an error and nobody is asked.
+    SelectRows(grid, 1, 1);
+    TzvPublicDataModule::OpenInExplorer(grid);
+    QTest::qWait(50);
+    ASSERT_EQ(boxes_.Texts().size(), 1);
+    EXPECT_TRUE(boxes_.Texts()[0].startsWith(QStringLiteral("The file \"/m/gone.mp3\" does not exist.")));
+    // So is a stream, which has no file.
+    SelectRows(grid, 2, 2);
+    TzvPublicDataModule::OpenInExplorer(grid);
+    QTest::qWait(50);
+    ASSERT_EQ(boxes_.Texts().size(), 2);
+    EXPECT_EQ(
+        boxes_.Texts()[1],
+        QStringLiteral("\"http://radio.example/live\" is an internet stream, not a file on this computer."));
+    EXPECT_EQ(manager.shown.size(), 1);
+    EXPECT_TRUE(folders.isEmpty());
+
+    other.unregisterService(service);
+    other.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+    SetFolderOpener({});
+}
+
+TEST_F(GridsTest, RadioNewItemRowAddsAStationAndEditsClearItsStates) {
+    auto* radio = Show<TzvRadioForm>();
+    TzvTrackGrid* grid = radio->Grid();
+    auto* newRow = radio->findChild<QAbstractButton*>(QStringLiteral("NewItemRow"));
+    ASSERT_TRUE(newRow);
+    EXPECT_EQ(newRow->text(), QStringLiteral("Click here to add a new radiostation"));
+    EXPECT_LT(newRow->geometry().bottom(), grid->geometry().top() + 1);
+
+    QTest::mouseClick(newRow, Qt::LeftButton);
+    TzvTrackList& stations = List("Radio");
+    ASSERT_EQ(stations.Count(), 1);
+    TzvTrack* station = stations.Get(0);
+    EXPECT_EQ(station->Rating(), 0);
+    EXPECT_EQ(grid->FocusedRecord(), station);
+    ASSERT_TRUE(WaitFor([&] { return grid->Editing(); }));
+    QTest::qWait(50); // the editor stays open once the list's notification has come
+    ASSERT_TRUE(grid->Editing());
+    EXPECT_EQ(grid->currentIndex().column(), 0); // "Station"
+
+    // A value typed in changes the station, which then carries no states.
+    station->SetState(TzvTrackStates{tsNewlyAdded, tsTagNotSaved});
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Radio Paradise"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !grid->Editing(); }));
+    EXPECT_EQ(station->Artist(), QStringLiteral("Radio Paradise"));
+    EXPECT_TRUE(station->State().IsEmpty());
+
+    // Closing an editor without a change leaves the states alone.
+    station->SetState(TzvTrackStates{tsNewlyAdded});
+    grid->edit(grid->currentIndex().siblingAtColumn(0));
+    editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !grid->Editing(); }));
+    EXPECT_TRUE(station->State().Contains(tsNewlyAdded));
+
+    // Insert adds the next one.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(stations.Count(), 2);
+    EXPECT_EQ(stations.Get(1)->Rating(), 0);
+    EXPECT_TRUE(WaitFor([&] { return grid->Editing() && grid->FocusedRecord() == stations.Get(1); }));
+}
+
+#include "Grids_test.moc"

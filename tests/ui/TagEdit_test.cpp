@@ -5,6 +5,7 @@
 #include "core/Dispatcher_zv.h"
 #include "core/Singletons_zv.h"
 #include "library/DBMaintainer_zv.h"
+#include "library/DataSource_zv.h"
 #include "library/FileLookout_zv.h"
 #include "library/GridView_zv.h"
 #include "library/PublicDM.h"
@@ -15,6 +16,7 @@
 #include "tags/TagSettings_zv.h"
 #include "tags/Tags_zv.h"
 #include "ui/FormInterfaces_zv.h"
+#include "ui/grids/TrackGrid_zv.h"
 #include "ui/tags/FilenameTagWizardFrm.h"
 #include "ui/tags/OrganizeFrm.h"
 #include "ui/tags/SearchProgressFrm.h"
@@ -162,14 +164,36 @@ TEST_F(TagEditTest, ChangingTheSelectionWithUnsavedEditsAsksAndNoDropsThem) {
     EXPECT_FALSE(form.Modified());
 }
 
-TEST_F(TagEditTest, SaveAndNextOnTheLastRowMovesToTheFirst) {
-    TzvTagEditForm form;
-    form.LoadRecords({records_[2]});
-    Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2001"));
-    ASSERT_TRUE(form.actSaveAndNext->isEnabled());
-    form.actSaveAndNext->trigger();
-    EXPECT_EQ(records_[2]->Year(), QStringLiteral("2001"));
-    EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[0]});
+TEST_F(TagEditTest, SaveAndNextFollowsTheGridAndMovesFromTheLastRowToTheFirst) {
+    TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+    TzvTrackList& library = *data.ListByName(QStringLiteral("Database"));
+    library.AddTracks(records_); // One, Two, Three
+    auto byTitle = [&](const char* title) {
+        for (int i = 0; i < library.Count(); ++i)
+            if (library.Get(i)->Title() == QLatin1String(title)) return library.Get(i);
+        return static_cast<TzvTrack*>(nullptr);
+    };
+    {
+        TzvDataSource* source = data.DataSourceOf(&library);
+        source->SetColumns({ciTitle});
+        TzvTrackGrid grid(source);
+        grid.GridModel()->SetSortColumns({{0, Qt::AscendingOrder}}); // One, Three, Two
+        TzvTagEditForm form;
+        form.LoadRecords({byTitle("Two")}); // the last row
+        Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2001"));
+        ASSERT_TRUE(form.actSaveAndNext->isEnabled());
+        form.actSaveAndNext->trigger();
+        EXPECT_EQ(byTitle("Two")->Year(), QStringLiteral("2001"));
+        EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{byTitle("One")});
+        EXPECT_EQ(grid.FocusedRecord(), byTitle("One"));
+
+        // The row after "One" in the grid, not in the list.
+        Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2002"));
+        form.actSaveAndNext->trigger();
+        EXPECT_EQ(byTitle("One")->Year(), QStringLiteral("2002"));
+        EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{byTitle("Three")});
+    }
+    TzvSingletons::FreeAll(); // before the test's home goes
 }
 
 /// A list window as the grids present themselves to the panel: a form with a grid view.
@@ -208,19 +232,12 @@ TEST_F(TagEditTest, FollowsTheSelectionOfTheActiveGrid) {
     ASSERT_TRUE(WaitFor([&] { return form.Records().size() == 2; }));
     EXPECT_EQ(form.Records(), (std::vector<TzvTrack*>{records_[0], records_[2]}));
 
-    // "Save and Next" focuses the next row of that grid.
-    form.LoadRecords({records_[0]});
-    Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2002"));
-    form.actSaveAndNext->trigger();
-    EXPECT_EQ(grid.focused, records_[1]);
-    EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[1]});
-
     // Hidden, the panel leaves its records alone.
     form.hide();
-    grid.selection = {records_[2]};
+    grid.selection = {records_[1]};
     PostToAll(ZM_GRIDSELECTIONCHANGED, WPARAM(static_cast<QObject*>(&grid)));
     QApplication::processEvents();
-    EXPECT_EQ(form.Records(), std::vector<TzvTrack*>{records_[1]});
+    EXPECT_EQ(form.Records(), (std::vector<TzvTrack*>{records_[0], records_[2]}));
     PostToAll(ZM_ACTIVEGRIDCHANGED, 0);
     QApplication::processEvents();
 }

@@ -29,7 +29,7 @@ TzvGridKind EncoderKind() {
     kind.EmptyText = QStringLiteral("<No tracks to rip or convert>");
     kind.ListName = QStringLiteral("Encoder");
     kind.Columns = {
-        {QStringLiteral("Progress"), ciProgress, 100, true, true},
+        {QStringLiteral("Progress"), ciProgress, 100, true, true, TzvGridEditor::Text, true, Qt::AlignCenter},
         {QStringLiteral("#"), ciTrackNo, 50, false, false, TzvGridEditor::TrackNumber},
         {QStringLiteral("Artist"), ciArtist, 150, false, false, TzvGridEditor::Artist},
         {QStringLiteral("Title"), ciTitle, 150},
@@ -79,18 +79,7 @@ TzvEncoderForm::TzvEncoderForm(TzvEncoderQueue& queue, QWidget* parent)
         kProgressColumn,
         new TzvProgressDelegate([grid](const QModelIndex& index) { return grid->GridModel()->Record(index); },
                                 [this]() -> const TzvTrack* { return queue_.CurrentJob(); }, this));
-    QHeaderView* header = grid->header();
-    header->setSectionResizeMode(kProgressColumn, QHeaderView::Fixed);
-    header->resizeSection(kProgressColumn, Kind().Columns[kProgressColumn].Width);
-    header->setSectionHidden(kProgressColumn, false);
-    if (header->visualIndex(kProgressColumn) != 0)
-        header->moveSection(header->visualIndex(kProgressColumn), 0);
-    connect(header, &QHeaderView::sectionMoved, this, [header] {
-        if (header->visualIndex(kProgressColumn) != 0)
-            QMetaObject::invokeMethod(
-                header, [header] { header->moveSection(header->visualIndex(kProgressColumn), 0); },
-                Qt::QueuedConnection);
-    });
+    grid->header()->setSectionHidden(kProgressColumn, false);
 
     resize(900, 400);
     const QByteArray geometry = OpenSettings()->value(kGeometryKey).toByteArray();

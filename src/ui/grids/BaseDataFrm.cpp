@@ -154,6 +154,11 @@ TzvBaseDataForm::TzvBaseDataForm(TzvGridKind kind, TzvBaseDataFormSettings* sett
         readOnly.push_back(column.ReadOnly);
     }
     grid_->GridModel()->SetColumnInfo(std::move(captions), std::move(readOnly));
+    for (std::size_t c = 0; c < kind_.Columns.size(); ++c) {
+        if (kind_.Columns[c].HeaderAlignment)
+            grid_->GridModel()->SetHeaderAlignment(int(c), kind_.Columns[c].HeaderAlignment);
+        if (kind_.Columns[c].Fixed) grid_->header()->setSectionResizeMode(int(c), QHeaderView::Fixed);
+    }
     panelLayout->addWidget(grid_, 1);
     formLayout_->addWidget(gridPanel_, 1);
 
@@ -177,6 +182,10 @@ TzvBaseDataForm::TzvBaseDataForm(TzvGridKind kind, TzvBaseDataFormSettings* sett
             order = Qt::DescendingOrder;
         grid_->GridModel()->SetSortColumns({{column, order}});
         grid_->header()->setSortIndicator(column, order);
+    });
+    connect(grid_->header(), &QHeaderView::sectionMoved, this, [this] {
+        // A fixed column that was moved (or pushed aside) goes back once the move is done.
+        QMetaObject::invokeMethod(this, &TzvBaseDataForm::KeepFixedColumns, Qt::QueuedConnection);
     });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!grid_->GridModel()->IsGroup(index)) RunDefaultAction(false);
@@ -218,6 +227,16 @@ TzvBaseDataForm::~TzvBaseDataForm() {
 void TzvBaseDataForm::ApplyDesignedLayout() {
     for (std::size_t c = 0; c < kind_.Columns.size(); ++c)
         grid_->header()->resizeSection(int(c), kind_.Columns[c].Width);
+}
+
+void TzvBaseDataForm::KeepFixedColumns() {
+    QHeaderView* header = grid_->header();
+    for (std::size_t c = 0; c < kind_.Columns.size(); ++c) {
+        if (!kind_.Columns[c].Fixed) continue;
+        if (header->visualIndex(int(c)) != int(c)) header->moveSection(header->visualIndex(int(c)), int(c));
+        if (header->sectionSize(int(c)) != kind_.Columns[c].Width)
+            header->resizeSection(int(c), kind_.Columns[c].Width);
+    }
 }
 
 std::vector<TzvColumnState> TzvBaseDataForm::ColumnStates() const {
@@ -286,6 +305,7 @@ void TzvBaseDataForm::StreamToColumns(const QByteArray& stream) {
         header->setSortIndicator(-1, Qt::AscendingOrder);
     else
         header->setSortIndicator(sorted.front().first, sorted.front().second);
+    KeepFixedColumns();
     grid_->setUpdatesEnabled(true);
 }
 
@@ -313,7 +333,9 @@ void TzvBaseDataForm::StoreLayout() {
 }
 
 void TzvBaseDataForm::SetGrouping(std::vector<int> columns) {
-    std::erase_if(columns, [&](int c) { return c < 0 || c >= int(kind_.Columns.size()); });
+    std::erase_if(columns, [&](int c) {
+        return c < 0 || c >= int(kind_.Columns.size()) || kind_.Columns[std::size_t(c)].Fixed;
+    });
     grid_->GridModel()->SetGroupColumns(std::move(columns));
     UpdateGroupBox();
 }
@@ -543,14 +565,15 @@ void TzvBaseDataForm::ShowHeaderMenu(const QPoint& pos) {
         const TzvGridColumn& c = kind_.Columns[std::size_t(column)];
         std::vector<int> groups = grid_->GridModel()->GroupColumns();
         const bool grouped = std::find(groups.begin(), groups.end(), column) != groups.end();
-        menu.addAction(grouped ? tr("Remove from grouping") : tr("Group by this column"), this,
-                       [=, this]() mutable {
-                           if (grouped)
-                               std::erase(groups, column);
-                           else
-                               groups.push_back(column);
-                           SetGrouping(groups);
-                       });
+        if (!c.Fixed)
+            menu.addAction(grouped ? tr("Remove from grouping") : tr("Group by this column"), this,
+                           [=, this]() mutable {
+                               if (grouped)
+                                   std::erase(groups, column);
+                               else
+                                   groups.push_back(column);
+                               SetGrouping(groups);
+                           });
         menu.addAction(tr("Sort ascending"), this, [=, this] {
             grid_->GridModel()->SetSortColumns({{column, Qt::AscendingOrder}});
             header->setSortIndicator(column, Qt::AscendingOrder);

@@ -38,6 +38,10 @@ struct TzvGridColumn {
     bool ReadOnly = false;
     bool NoFilter = false;
     TzvGridEditor Editor = TzvGridEditor::Text;
+    /// Fixed width, never grouped, and kept at its place among the columns (not movable).
+    bool Fixed = false;
+    /// The header text's alignment (empty: the style's).
+    Qt::Alignment HeaderAlignment = {};
 };
 
 /// The facts of one kind of list window.
@@ -128,7 +132,7 @@ protected:
 
     /// A key in the grid before the common keys; true when the kind consumed it.
     virtual bool KindKey(QKeyEvent*) { return false; }
-    /// After an edited value was written to record (the list's bracket is still open).
+    /// After an edit changed a value of record (the list's bracket is still open).
     virtual void RecordEdited(TzvTrack*) {}
     /// Stores the text filter, filters again and tells the program (library and radio).
     void ApplyFilterText(const QString& text);
@@ -161,6 +165,8 @@ private:
     void StoreLayout();
     void RestoreLayout();
     void UpdatePredicate();
+    /// Puts the fixed columns back at their places with their widths.
+    void KeepFixedColumns();
 
     TzvGridKind kind_;
     TzvObjectPtr<TzvBaseDataFormSettings> settings_;

@@ -5,10 +5,20 @@
 #include "library/PublicDM.h"
 #include "ui/grids/TrackGrid_zv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSpinBox>
+
+namespace {
+
+// The incremental-search style.
+const QColor kSearchText(0xFF, 0x00, 0x00); // red
+const QColor kSearchBack(0xC0, 0xC0, 0xC0); // silver
+
+} // namespace
 
 TzvGridDelegate::TzvGridDelegate(TzvTrackGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {
     ApplySettings();
@@ -43,6 +53,40 @@ void TzvGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     if (!grid_->PlayingFileName().isEmpty() && record->FileName() == grid_->PlayingFileName())
         color = playing_;
     option->palette.setColor(QPalette::Text, color);
+}
+
+void TzvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString& search = grid_->SearchText();
+    const QModelIndex focused = grid_->currentIndex();
+    if (search.isEmpty() || index.column() != grid_->SearchColumn() || index.row() != focused.row() ||
+        index.parent() != focused.parent())
+        return;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    text.adjust(margin, 0, -margin, 0);
+    const QFontMetrics metrics(opt.font);
+    const QString match = opt.text.left(search.size());
+    const int full = metrics.horizontalAdvance(opt.text);
+    int left = text.left();
+    if (opt.displayAlignment & Qt::AlignRight)
+        left = std::max(text.left(), text.right() + 1 - full);
+    else if (opt.displayAlignment & Qt::AlignHCenter)
+        left = std::max(text.left(), text.left() + (text.width() - full) / 2);
+    const QRect box(left, text.top(), std::min(metrics.horizontalAdvance(match), text.right() + 1 - left),
+                    text.height());
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->fillRect(box, kSearchBack);
+    painter->setFont(opt.font);
+    painter->setPen(kSearchText);
+    painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, match);
+    painter->restore();
 }
 
 QWidget* TzvGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -95,8 +139,10 @@ void TzvGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void TzvGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
+    // Only a changed value counts as an edit (an editor closed with the same value does not).
+    const QVariant before = index.data(Qt::EditRole);
     WriteValue(editor, model, index);
-    if (Edited) Edited(index);
+    if (Edited && index.data(Qt::EditRole) != before) Edited(index);
 }
 
 void TzvGridDelegate::WriteValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

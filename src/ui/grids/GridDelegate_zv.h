@@ -2,7 +2,8 @@
 // TzvGridDelegate: how the cells of a track grid look and are edited. Cell colours follow the
 // record's state (newly added, tag not valid, file missing in italics, playing); the editors are
 // the rating drop-down, the genre drop-down (free text allowed), the track-number spin box and
-// the artist, album and album-artist combo boxes filled from the library's value lists.
+// the artist, album and album-artist combo boxes filled from the library's value lists. The
+// text an incremental search matched is shown in the search style.
 //
 // Thread: main.
 
@@ -28,7 +29,7 @@ public:
     /// Reads the colours from the application settings (on creation and settings changes).
     void ApplySettings();
 
-    /// Told when an editor opens, and after an edited value was written to the record.
+    /// Told when an editor opens, and after an edit changed the record's value.
     std::function<void(const QModelIndex&)> EditStarted;
     std::function<void(const QModelIndex&)> Edited;
 
@@ -36,6 +37,10 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    /// Paints the cell; while an incremental search runs, the matched start of the focused
+    /// cell in the search column in the search style (red text on silver).
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -26,6 +26,11 @@ void TzvGridModel::SetColumnInfo(std::vector<QString> captions, std::vector<bool
     emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
+void TzvGridModel::SetHeaderAlignment(int column, Qt::Alignment alignment) {
+    headerAlignment_[column] = alignment;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 // ---- Grouping and sorting.
 
 void TzvGridModel::SetGroupColumns(std::vector<int> columns) {
@@ -224,5 +229,8 @@ QVariant TzvGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < int(captions_.size()))
         return captions_[std::size_t(section)];
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        if (const auto it = headerAlignment_.find(section); it != headerAlignment_.end())
+            return int(it->second);
     return source_ ? source_->headerData(section, orientation, role) : QVariant();
 }

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "library/DataSource_zv.h"
@@ -29,6 +30,8 @@ public:
     TzvDataSource* Source() const { return source_; }
     /// The captions of the columns (instead of the data source's) and which are read-only.
     void SetColumnInfo(std::vector<QString> captions, std::vector<bool> readOnly);
+    /// The alignment of a column's header text (default: the style's).
+    void SetHeaderAlignment(int column, Qt::Alignment alignment);
 
     // ---- Grouping and sorting (column = data-source column index).
     /// The grouped columns, outermost first; empty: no grouping. Re-sorts the rows.
@@ -88,6 +91,7 @@ private:
     QPointer<TzvDataSource> source_;
     std::vector<QString> captions_;
     std::vector<bool> readOnly_;
+    std::map<int, Qt::Alignment> headerAlignment_;
     std::vector<int> groupColumns_;
     std::vector<std::pair<int, Qt::SortOrder>> sortColumns_;
     std::deque<Group> groups_; // stable addresses

@@ -1,11 +1,14 @@
 #pragma once
-// TzvRadioForm: the list of internet radio stations. Stations are added with Insert (or the
-// popup's "Add new radio station (ins)"), edited in place and played like tracks; the ribbon's
-// filter text filters them.
+// TzvRadioForm: the list of internet radio stations. Stations are added with the new-item row
+// above the stations ("Click here to add a new radiostation"), Insert or the popup's "Add new
+// radio station (ins)", edited in place and played like tracks; the ribbon's filter text filters
+// them. A station whose values were edited loses its states.
 //
 // Thread: main.
 
 #include "ui/grids/BaseDataFrm.h"
+
+class QAbstractButton;
 
 class TzvRadioForm : public TzvBaseDataForm, public IzvFilter {
     Q_OBJECT
@@ -26,4 +29,5 @@ protected:
 
 private:
     QAction* actAddStation_ = nullptr;
+    QAbstractButton* newItemRow_ = nullptr;
 };

@@ -182,6 +182,18 @@ bool TzvTrackGrid::FocusRecord(TzvTrack* record) {
     return true;
 }
 
+TzvTrack* TzvTrackGrid::FocusRowAfter(TzvTrack* record) {
+    if (!record || !Source()) return nullptr;
+    const int count = Source()->VisibleCount();
+    const int row = Source()->RowsOf({record}).front();
+    if (row < 0 || count == 0) return nullptr;
+    // The visible rows are in displayed order (grouping sorts them by the group columns first).
+    const int next = (row + 1) % count;
+    FocusSourceRow(next);
+    if (currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
+    return Source()->RecordAt(next);
+}
+
 void TzvTrackGrid::FocusSourceRow(int row, bool select) {
     const QModelIndex index = model_->IndexOfSourceRow(row);
     if (!index.isValid()) return;
@@ -323,6 +335,10 @@ void TzvTrackGrid::RepaintIndicators() {
 // ---- Input.
 
 void TzvTrackGrid::keyPressEvent(QKeyEvent* event) {
+    if (!Editing() && SearchKey(event)) {
+        event->accept();
+        return;
+    }
     if (KeyHook && KeyHook(event)) {
         event->accept();
         return;
@@ -348,8 +364,102 @@ void TzvTrackGrid::leaveEvent(QEvent* event) {
 }
 
 void TzvTrackGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The focus moved by other means than the search: the search is over.
+    if (!searchMoving_) EndSearch();
     QTreeView::currentChanged(current, previous);
     emit FocusedRecordChanged();
+}
+
+void TzvTrackGrid::mousePressEvent(QMouseEvent* event) {
+    EndSearch();
+    QTreeView::mousePressEvent(event);
+}
+
+void TzvTrackGrid::focusOutEvent(QFocusEvent* event) {
+    EndSearch();
+    QTreeView::focusOutEvent(event);
+}
+
+// ---- Incremental search.
+
+void TzvTrackGrid::EndSearch() {
+    if (searchText_.isEmpty()) return;
+    searchText_.clear();
+    searchColumn_ = -1;
+    viewport()->update();
+}
+
+bool TzvTrackGrid::SearchKey(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+        return false; // a modifier on its own neither types nor ends the search
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = event->text();
+    // A space only types once a search runs (before that it selects, as in any list).
+    const bool typed = modifiers == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint() &&
+                       (!text.at(0).isSpace() || !searchText_.isEmpty());
+    if (searchText_.isEmpty()) {
+        if (!typed || !Source()) return false;
+        searchColumn_ = currentIndex().isValid() ? currentIndex().column() : -1;
+        for (int v = 0; searchColumn_ < 0 && v < header()->count(); ++v)
+            if (!header()->isSectionHidden(header()->logicalIndex(v)))
+                searchColumn_ = header()->logicalIndex(v);
+        if (SearchFor(text))
+            searchText_ = text;
+        else
+            searchColumn_ = -1;
+        viewport()->update();
+        return true;
+    }
+    if (typed) {
+        // A letter that matches no row is not taken.
+        if (SearchFor(searchText_ + text)) searchText_ += text;
+        viewport()->update();
+        return true;
+    }
+    if (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+        searchText_.chop(1);
+        if (searchText_.isEmpty()) searchColumn_ = -1;
+        viewport()->update();
+        return true;
+    }
+    // Any other key: the found row becomes the selection first, then the key does its work
+    // (Enter plays what was found). Esc only ends the search.
+    if (currentIndex().isValid())
+        selectionModel()->select(currentIndex(),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EndSearch();
+    return event->key() == Qt::Key_Escape;
+}
+
+bool TzvTrackGrid::SearchFor(const QString& text) {
+    TzvDataSource* source = Source();
+    if (!source || searchColumn_ < 0) return false;
+    const int count = source->VisibleCount();
+    const int start = std::max(0, FocusedSourceRow());
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        if (!source->index(row, searchColumn_).data().toString().startsWith(text, Qt::CaseInsensitive))
+            continue;
+        const QModelIndex index = model_->IndexOfSourceRow(row, searchColumn_);
+        if (!index.isValid()) return false;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            expand(p);
+        searchMoving_ = true;
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        searchMoving_ = false;
+        scrollTo(index);
+        return true;
+    }
+    return false;
 }
 
 // ---- Drag and drop.

@@ -2,8 +2,8 @@
 // TzvTrackGrid: the tree view every track-list window shows its list in, over a TzvGridModel.
 // It draws group rows as one band with their record count, the row indicator (playing file,
 // focused and selected, selected, under the mouse) at the left of each data row, keeps the
-// focused record across refreshes of the rows, and answers the data module's questions about
-// the focused record and the selection (IzvGridView).
+// focused record across refreshes of the rows, runs the incremental search of typed text, and
+// answers the data module's questions about the focused record and the selection (IzvGridView).
 //
 // What keys, drops and drags do is decided by the window that owns the grid (TzvBaseDataForm),
 // through the hooks below.
@@ -41,13 +41,14 @@ public:
     std::vector<TzvTrack*> SelectedRecords() const override;
     void DeleteFocusedRow() override;
     bool FocusRecord(TzvTrack* record) override;
+    TzvTrack* FocusRowAfter(TzvTrack* record) override;
 
     /// Focuses visible row row of the data source (expanding its groups) and selects it.
     void FocusSourceRow(int row, bool select = true);
     /// The visible row of the focused data row, or -1.
     int FocusedSourceRow() const;
     /// Scrolls so that the focused row stands about in the middle.
-    void CenterFocusedRow();
+    void CenterFocusedRow() override;
     /// The records of all rows that pass the filter, in displayed order.
     std::vector<TzvTrack*> VisibleRecords() const;
 
@@ -63,6 +64,16 @@ public:
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     /// The visible row under the mouse, or -1.
     int HoverSourceRow() const { return hoverRow_; }
+
+    // ---- Incremental search: typed text moves the focus to the next row whose value in the
+    // focused column starts with it (ignoring case). Backspace shortens the text; any other key
+    // first selects the focused row and ends the search.
+    /// The text searched for; empty while no search runs.
+    const QString& SearchText() const { return searchText_; }
+    /// The column searched in (the focused column when the search started).
+    int SearchColumn() const { return searchColumn_; }
+    /// Ends a running search (the selection stays as it is).
+    void EndSearch();
 
     // ---- Hooks of the owning window.
     /// A key press before the grid handles it; true when consumed.
@@ -95,17 +106,27 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void RememberFocus();
     void RestoreFocus();
     void RepaintIndicators();
+    /// Handles a key of the incremental search; true when consumed.
+    bool SearchKey(QKeyEvent* event);
+    /// Focuses the first row from the focused one on whose value starts with text; false when
+    /// none does.
+    bool SearchFor(const QString& text);
 
     TzvGridModel* model_;
     QString playingFile_;
     QString emptyText_;
     int hoverRow_ = -1;
     std::vector<TzvTrack*> dragged_;
+    QString searchText_;
+    int searchColumn_ = -1;
+    bool searchMoving_ = false; // the search itself moves the focus
     // Kept across a reset of the rows.
     TzvTrack* focusBeforeReset_ = nullptr;
     std::vector<TzvTrack*> selectionBeforeReset_;

@@ -374,13 +374,9 @@ void TzvTagEditForm::SaveEdits() {
 TzvTrack* TzvTagEditForm::NextRow(TzvTrack* record) const {
     if (!record) return nullptr;
     if (nextRow_) return nextRow_(record);
-    IzvGridView* grid = nullptr;
-    if (auto* form = dynamic_cast<IzvDataForm*>(activeGrid_.data())) grid = form->GridView();
-    TzvTrackList* list = grid ? grid->List() : record->Owner();
-    if (!list || list != record->Owner() || list->Count() == 0) return nullptr;
-    TzvTrack* next = list->Get((record->Index() + 1) % list->Count());
-    if (grid && next) grid->FocusRecord(next);
-    return next;
+    // The row after it as the grid shows the list (sorted, filtered, grouped), not the list's order.
+    TzvPublicDataModule* data = TzvPublicDataModule::Existing();
+    return data ? data->FocusNextRow(record) : nullptr;
 }
 
 void TzvTagEditForm::SaveAndNext() {

@@ -39,7 +39,8 @@ public:
     bool Modified() const { return modified_; }
 
     /// Focuses and returns the record of the row after record's row in the grid that shows its
-    /// list (the first after the last). Default: the active grid, else the list's order.
+    /// list (the first after the last), in the order the grid shows; nullptr when no grid shows
+    /// it. Default: the data module's FocusNextRow.
     using NextRowFinder = std::function<TzvTrack*(TzvTrack* record)>;
     void SetNextRowFinder(NextRowFinder finder) { nextRow_ = std::move(finder); }
     TzvTrack* NextRow(TzvTrack* record) const;
