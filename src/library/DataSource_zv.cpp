@@ -3,6 +3,7 @@
 #include "core/Log_zv.h"
 #include "core/Util_zv.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
@@ -91,6 +92,12 @@ inline std::uint64_t PrefixOf(std::string_view key) {
         prefix = (prefix << 8) | (i < key.size() ? std::uint8_t(key[i]) : 0u);
     return prefix;
 }
+
+// Long unique texts (file names, titles) make large keys: the kept keys of columns not sorted by
+// now stay within this budget.
+constexpr std::size_t kSpareBytes = 24u << 20;
+// The most columns kept besides the sort columns: sorted by before or prepared in idle time.
+constexpr std::size_t kSpareColumns = 4;
 
 inline bool Contains(std::string_view haystack, const std::string& needle) {
     return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
@@ -186,6 +193,9 @@ std::string FoldedUtf8(QStringView text) {
 }
 
 TzvDataSource::TzvDataSource(TzvTrackList* list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setInterval(0);
+    connect(idleTimer_, &QTimer::timeout, this, &TzvDataSource::IdleSlice);
     columns_.resize(kColumnIdCount);
     std::iota(columns_.begin(), columns_.end(), 1);
     list_->SetDataSource(this);
@@ -403,6 +413,7 @@ void TzvDataSource::FullRefresh() {
         Rebuild();
     }
     endResetModel();
+    StartIdleWork();
 }
 
 void TzvDataSource::BuildHaystack() {
@@ -482,22 +493,29 @@ void TzvDataSource::FillTextKey(ColumnKeys& column, const QString& source, std::
     key.prefix2 = text.size() > 8 ? PrefixOf(text.substr(8)) : 0;
 }
 
-void TzvDataSource::BuildKeys(ColumnKeys& column) {
+void TzvDataSource::BeginKeys(ColumnKeys& column) {
     const auto& records = list_->Records();
-    column.keys.assign(records.size(), {});
-    column.keys.shrink_to_fit();
+    // The keys grow as they are folded, so a large list's memory is touched a slice at a time.
+    std::vector<SortKey>().swap(column.keys);
+    column.keys.reserve(records.size());
     column.text.clear();
     column.staleText = 0;
     std::vector<quint32>().swap(column.rank);
+    column.rankCount = 0;
     column.serial = list_->ChangeSerial();
+    if (!column.number) column.text.reserve(records.size() * 16);
+}
+
+void TzvDataSource::FillKeys(ColumnKeys& column, std::size_t from, std::size_t to) {
+    const auto& records = list_->Records();
+    if (column.keys.size() < to) column.keys.resize(to);
     if (column.number) {
-        for (std::size_t i = 0; i < records.size(); ++i)
+        for (std::size_t i = from; i < to; ++i)
             FillKey(column, *records[i], i);
         return;
     }
-    column.text.reserve(records.size() * 16);
-    QString previousSource;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    QString previousSource = from > 0 ? SortSource(*records[from - 1], column.id) : QString();
+    for (std::size_t i = from; i < to; ++i) {
         // Neighbouring records mostly repeat a value (an album's tracks): they share one text,
         // which also spares the byte comparison of equal keys. A value the records share in
         // memory (as the list file loads repeated values) gives that key without folding.
@@ -518,6 +536,11 @@ void TzvDataSource::BuildKeys(ColumnKeys& column) {
             key.offset = previous.offset;
         }
     }
+}
+
+void TzvDataSource::BuildKeys(ColumnKeys& column) {
+    BeginKeys(column);
+    FillKeys(column, 0, list_->Records().size());
     column.text.shrink_to_fit();
 }
 
@@ -541,9 +564,8 @@ void TzvDataSource::PrepareSortKeys() {
     sortKeys_.clear();
     for (const TzvSortColumn& c : sortColumns_)
         KeysOf(c.Id);
-    // The sort columns now lead the cache; a few columns sorted by before stay for a click back
-    // to them, the rest give their memory back.
-    constexpr std::size_t kSpareColumns = 2;
+    // The sort columns now lead the cache; a few columns sorted by before or prepared in idle
+    // time stay for a click on them, the rest give their memory back.
     std::size_t distinct = 0;
     for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
         bool seen = false;
@@ -553,15 +575,11 @@ void TzvDataSource::PrepareSortKeys() {
     }
     if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
     // Long unique texts (file names, titles) make large keys: spares stay only within a budget.
-    constexpr std::size_t kSpareBytes = 24u << 20;
-    auto bytesOf = [](const ColumnKeys& c) {
-        return c.keys.capacity() * sizeof(SortKey) + c.text.capacity() + c.rank.capacity() * sizeof(quint32);
-    };
     std::size_t bytes = 0;
     for (const auto& column : keyCache_)
-        bytes += bytesOf(*column);
+        bytes += BytesOf(*column);
     while (keyCache_.size() > distinct && bytes > kSpareBytes) {
-        bytes -= bytesOf(*keyCache_.back());
+        bytes -= BytesOf(*keyCache_.back());
         keyCache_.pop_back();
     }
     for (const TzvSortColumn& c : sortColumns_)
@@ -596,36 +614,283 @@ int TzvDataSource::CompareEntries(const ColumnKeys& column, const SortEntry& a, 
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+bool TzvDataSource::SameAsPrevious(const ColumnKeys& column, std::size_t i) {
+    const std::vector<SortKey>& keys = column.keys;
+    return i > 0 && keys[i].prefix == keys[i - 1].prefix &&
+           (column.number || (keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length));
+}
+
+bool TzvDataSource::Rankable(const ColumnKeys& column) {
+    return !column.number || std::none_of(column.keys.begin(), column.keys.end(), [](const SortKey& key) {
+        return std::isnan(std::bit_cast<double>(key.prefix));
+    });
+}
+
+void TzvDataSource::AddRankEntries(const ColumnKeys& column, std::vector<SortEntry>& entries,
+                                   std::size_t from, std::size_t to) {
+    // A record whose key is its neighbour's (one shared text, the same number) takes the
+    // neighbour's rank: only the first of each run is sorted.
+    for (std::size_t i = from; i < to; ++i)
+        if (!SameAsPrevious(column, i)) entries.push_back(EntryOf(column, int(i)));
+}
+
+quint32 TzvDataSource::AssignRanks(ColumnKeys& column, const std::vector<SortEntry>& sorted, std::size_t from,
+                                   std::size_t to, quint32 rank) {
+    for (std::size_t k = from; k < to; ++k) {
+        if (k > 0 && CompareEntries(column, sorted[k - 1], sorted[k]) != 0) ++rank;
+        column.rank[std::size_t(sorted[k].index)] = rank;
+    }
+    return rank;
+}
+
+void TzvDataSource::ShareRanks(ColumnKeys& column, std::size_t from, std::size_t to) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+        if (SameAsPrevious(column, i)) column.rank[i] = column.rank[i - 1];
+}
+
 void TzvDataSource::BuildRanks(ColumnKeys& column) {
     std::vector<quint32>().swap(column.rank);
     column.rankCount = 0;
-    if (column.number && std::any_of(column.keys.begin(), column.keys.end(), [](const SortKey& key) {
-            return std::isnan(std::bit_cast<double>(key.prefix));
-        }))
-        return;
-    // A record whose key is its neighbour's (one shared text, the same number) takes the
-    // neighbour's rank: only the first of each run is sorted.
-    const std::vector<SortKey>& keys = column.keys;
-    auto sameAsPrevious = [&](std::size_t i) {
-        return i > 0 && keys[i].prefix == keys[i - 1].prefix &&
-               (column.number ||
-                (keys[i].offset == keys[i - 1].offset && keys[i].length == keys[i - 1].length));
-    };
+    if (!Rankable(column)) return;
     std::vector<SortEntry> entries;
-    entries.reserve(keys.size() / 4);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!sameAsPrevious(i)) entries.push_back(EntryOf(column, int(i)));
+    entries.reserve(column.keys.size() / 4);
+    AddRankEntries(column, entries, 0, column.keys.size());
     std::sort(entries.begin(), entries.end(),
               [&](const SortEntry& a, const SortEntry& b) { return CompareEntries(column, a, b) < 0; });
-    column.rank.resize(keys.size());
-    quint32 rank = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (k > 0 && CompareEntries(column, entries[k - 1], entries[k]) != 0) ++rank;
-        column.rank[std::size_t(entries[k].index)] = rank;
+    column.rank.resize(column.keys.size());
+    const quint32 last = AssignRanks(column, entries, 0, entries.size(), 0);
+    ShareRanks(column, 0, column.keys.size());
+    column.rankCount = entries.empty() ? 0 : last + 1;
+}
+
+std::size_t TzvDataSource::BytesOf(const ColumnKeys& column) {
+    return column.keys.capacity() * sizeof(SortKey) + column.text.capacity() +
+           column.rank.capacity() * sizeof(quint32);
+}
+
+// ---- Idle preparation of sort keys.
+
+void TzvDataSource::SetGridView(QObject* view) {
+    gridView_ = view;
+    StartIdleWork();
+}
+
+bool TzvDataSource::PreparingKeys() const {
+    return idleTimer_->isActive();
+}
+
+void TzvDataSource::DropIdleColumn() {
+    idle_ = IdleWork();
+}
+
+void TzvDataSource::StartIdleWork() {
+    idleQueue_.clear();
+    // Once the budget is full, the list has to change before other columns are tried.
+    if (!ShownInGrid() || idleFullAt_ == list_->ChangeSerial()) {
+        DropIdleColumn();
+        idleTimer_->stop();
+        return;
     }
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (sameAsPrevious(i)) column.rank[i] = column.rank[i - 1];
-    column.rankCount = entries.empty() ? 0 : rank + 1;
+    // The columns a user most likely sorts by come first, then the others left to right.
+    std::vector<int> order;
+    for (int id : {int(ciTitle), int(ciArtist), int(ciAlbum)})
+        if (std::find(columns_.begin(), columns_.end(), id) != columns_.end()) order.push_back(id);
+    for (int id : columns_)
+        if (RuleOf(id) == SortRule::Text && std::find(order.begin(), order.end(), id) == order.end())
+            order.push_back(id);
+    if (idle_.id != ciNone && std::find(order.begin(), order.end(), idle_.id) == order.end())
+        DropIdleColumn();
+    for (int id : order)
+        if (id != idle_.id) idleQueue_.push_back(id);
+    idleTimer_->start();
+}
+
+TzvDataSource::ColumnKeys* TzvDataSource::IdleColumn() {
+    if (idle_.owned) return idle_.owned.get();
+    for (const auto& column : keyCache_)
+        if (column->id == idle_.id && column->serial == idle_.serial &&
+            column->keys.size() == list_->Records().size())
+            return column.get();
+    return nullptr;
+}
+
+void TzvDataSource::IdleSlice() {
+    // A slice stays within a few milliseconds, so input and painting wait no longer than that.
+    constexpr qint64 kSliceNs = 6'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    TzvListReadGuard guard(*list_);
+    while (clock.nsecsElapsed() < kSliceNs)
+        if (!IdleStep()) {
+            idleTimer_->stop();
+            return;
+        }
+}
+
+bool TzvDataSource::IdleStep() {
+    const quint64 serial = list_->ChangeSerial();
+    const std::size_t count = list_->Records().size();
+    if (idle_.id != ciNone && (idle_.serial != serial || !IdleColumn())) DropIdleColumn(); // the list changed
+    if (idle_.id == ciNone) {
+        // The next column whose keys or ranks are missing, while the budget has room.
+        std::size_t bytes = 0;
+        for (const auto& column : keyCache_)
+            bytes += BytesOf(*column);
+        while (!idleQueue_.empty()) {
+            const int id = idleQueue_.front();
+            idleQueue_.erase(idleQueue_.begin());
+            auto it =
+                std::find_if(keyCache_.begin(), keyCache_.end(), [&](const auto& c) { return c->id == id; });
+            const bool current =
+                it != keyCache_.end() && (*it)->serial == serial && (*it)->keys.size() == count;
+            if (current && (*it)->rank.size() == count) continue;
+            // Keys and ranks take this much at least, before their texts.
+            const std::size_t least = count * (sizeof(SortKey) + sizeof(quint32));
+            if (bytes + least > kSpareBytes || keyCache_.size() >= sortKeys_.size() + kSpareColumns) {
+                idleFullAt_ = serial;
+                return false;
+            }
+            idle_.id = id;
+            idle_.serial = serial;
+            if (current) {
+                idle_.phase = 2; // kept keys that lost their ranks after an edit
+                idle_.from.reserve(count);
+            } else {
+                idle_.owned = std::make_unique<ColumnKeys>();
+                idle_.owned->id = id;
+                BeginKeys(*idle_.owned);
+            }
+            return true;
+            break;
+        }
+        if (idle_.id == ciNone) return false;
+    }
+    ColumnKeys& column = *IdleColumn();
+    const std::size_t step = idleStep_;
+    // Each step touches a bounded amount of memory: fresh pages are costly on a large list.
+    switch (idle_.phase) {
+    case 0: { // fold the keys
+        const std::size_t to = std::min(idle_.next + step, count);
+        FillKeys(column, idle_.next, to);
+        idle_.next = to;
+        std::size_t bytes = BytesOf(column);
+        for (const auto& kept : keyCache_)
+            bytes += BytesOf(*kept);
+        if (bytes > kSpareBytes) { // this column does not fit: the preparation ends here
+            DropIdleColumn();
+            idleQueue_.clear();
+            idleFullAt_ = serial;
+            return false;
+        }
+        if (to == count) idle_.phase = 1;
+        return true;
+    }
+    case 1: { // the text without its spare room, copied a part at a time
+        if (idle_.text.capacity() < column.text.size()) idle_.text.reserve(column.text.size());
+        const std::size_t part = std::min<std::size_t>(step * 64, column.text.size() - idle_.text.size());
+        idle_.text.append(column.text, idle_.text.size(), part);
+        if (idle_.text.size() == column.text.size()) {
+            column.text.swap(idle_.text);
+            std::string().swap(idle_.text);
+            idle_.phase = 2;
+            idle_.next = 0;
+            idle_.from.reserve(count);
+        }
+        return true;
+    }
+    case 2: { // the keys to sort
+        const std::size_t to = std::min(idle_.next + 4 * step, count);
+        AddRankEntries(column, idle_.from, idle_.next, to);
+        idle_.next = to;
+        if (to == count) {
+            idle_.phase = 3;
+            idle_.next = 0;
+        }
+        return true;
+    }
+    case 3: { // sort runs of step entries
+        auto& entries = idle_.from;
+        const std::size_t to = std::min(idle_.next + step, entries.size());
+        std::sort(entries.begin() + std::ptrdiff_t(idle_.next), entries.begin() + std::ptrdiff_t(to),
+                  [&](const SortEntry& a, const SortEntry& b) { return CompareEntries(column, a, b) < 0; });
+        idle_.next = to;
+        if (to == entries.size()) {
+            idle_.phase = 4;
+            idle_.next = 0;
+            idle_.width = step;
+            idle_.pairStart = 0;
+            idle_.to.reserve(entries.size());
+        }
+        return true;
+    }
+    case 4: { // merge pairs of neighbouring runs, a part of a pair a step
+        auto& in = idle_.from;
+        auto& out = idle_.to;
+        const std::size_t n = in.size();
+        if (idle_.width >= n) {
+            std::vector<SortEntry>().swap(idle_.to);
+            column.rank.resize(count);
+            idle_.phase = 5;
+            idle_.next = 0;
+            idle_.rank = 0;
+            return true;
+        }
+        // The pair of runs pairStart..mid-1 and mid..hi-1: out holds the pairs before it and what
+        // is merged of it, the left run from i = idle_.next on, the right run from j on.
+        const std::size_t mid = std::min(idle_.pairStart + idle_.width, n);
+        const std::size_t hi = std::min(idle_.pairStart + 2 * idle_.width, n);
+        std::size_t i = idle_.next, j = mid + out.size() - i;
+        const std::size_t limit = out.size() + 4 * step;
+        while (out.size() < limit && (i < mid || j < hi)) {
+            if (j == hi || (i < mid && CompareEntries(column, in[j], in[i]) >= 0))
+                out.push_back(in[i++]);
+            else
+                out.push_back(in[j++]);
+        }
+        idle_.next = i;
+        if (i == mid && j == hi) { // the pair is merged
+            idle_.pairStart = hi;
+            idle_.next = hi;
+            if (hi == n) {
+                in.swap(out);
+                out.clear();
+                idle_.width *= 2;
+                idle_.pairStart = 0;
+                idle_.next = 0;
+            }
+        }
+        return true;
+    }
+    case 5: { // the ranks of the sorted keys
+        const std::size_t to = std::min(idle_.next + 4 * step, idle_.from.size());
+        idle_.rank = AssignRanks(column, idle_.from, idle_.next, to, idle_.rank);
+        idle_.next = to;
+        if (to == idle_.from.size()) {
+            column.rankCount = idle_.from.empty() ? 0 : idle_.rank + 1;
+            std::vector<SortEntry>().swap(idle_.from);
+            idle_.phase = 6;
+            idle_.next = 0;
+        }
+        return true;
+    }
+    case 6: { // records sharing their neighbour's key take its rank
+        const std::size_t to = std::min(idle_.next + 4 * step, count);
+        ShareRanks(column, idle_.next, to);
+        idle_.next = to;
+        if (to == count) idle_.phase = 7;
+        return true;
+    }
+    default: { // a folded column joins the kept ones
+        if (idle_.owned) {
+            // A click may have made this column meanwhile: the kept one stays.
+            const bool kept = std::any_of(keyCache_.begin(), keyCache_.end(),
+                                          [&](const auto& c) { return c->id == idle_.id; });
+            if (!kept) keyCache_.push_back(std::move(idle_.owned));
+        }
+        DropIdleColumn();
+        return true;
+    }
+    }
 }
 
 void TzvDataSource::UpdateKeys(int index) {
@@ -814,10 +1079,12 @@ void TzvDataSource::ListChanged(int kind, int index) {
                 }
             }
         }
-        if (moved)
+        if (moved) {
             FullRefresh();
-        else if (row >= 0)
-            emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+        } else {
+            if (row >= 0) emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+            StartIdleWork(); // kept columns lost their ranks
+        }
     } else {
         FullRefresh();
     }

@@ -22,7 +22,9 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +73,9 @@ public:
     TzvTrackList* List() const { return list_; }
     /// The grid view that shows the rows (set by the grid form; nullptr while none does). A
     /// message whose wParam names the view or its form finds the data source through it.
-    void SetGridView(QObject* view) { gridView_ = view; }
+    /// While a grid shows the rows, the sort keys and ranks of its text columns are prepared in
+    /// idle time (see StartIdleWork), so a first header click needs no folding and no full sort.
+    void SetGridView(QObject* view);
     QObject* GridView() const { return gridView_; }
     bool ShownInGrid() const override { return !gridView_.isNull(); }
 
@@ -125,6 +129,12 @@ public:
     /// True when visible rows rowA and rowB have equal keys for sort column level (the rows of
     /// one group when the grid groups by the leading sort columns).
     bool SortKeysEqual(int rowA, int rowB, int level) const;
+
+    /// True while idle time still prepares the sort keys of shown columns.
+    bool PreparingKeys() const;
+    /// The most records one idle step folds, sorts or merges before the slice checks its time
+    /// (a small step spreads the work of a small list over many slices, as in the tests).
+    void SetIdleStep(std::size_t records) { idleStep_ = std::max<std::size_t>(records, 1); }
 
     // ---- IzvTrackListView.
     /// The records of the visible rows in displayed order (brought up to date first when the
@@ -204,6 +214,49 @@ private:
     void PrepareSortKeys();
     /// Ranks the keys of column (no ranks when a number is not a number: those sort by compares).
     void BuildRanks(ColumnKeys& column);
+    /// Starts folding the keys of column: empties them and stamps the list's change serial.
+    void BeginKeys(ColumnKeys& column);
+    /// Folds the keys of list indexes from..to-1 (after those before from).
+    void FillKeys(ColumnKeys& column, std::size_t from, std::size_t to);
+    /// False when a number of column is not a number: those sort by compares.
+    static bool Rankable(const ColumnKeys& column);
+    /// Appends the keys of list indexes from..to-1 to sort for ranking (the first of each run of
+    /// one shared key).
+    static void AddRankEntries(const ColumnKeys& column, std::vector<SortEntry>& entries, std::size_t from,
+                               std::size_t to);
+    /// Sets the ranks of the rank entries sorted[from..to-1] (in ascending order; rank is the one
+    /// of sorted[from-1]) and returns the last one given.
+    static quint32 AssignRanks(ColumnKeys& column, const std::vector<SortEntry>& sorted, std::size_t from,
+                               std::size_t to, quint32 rank);
+    /// Gives the records of list indexes from..to-1 that share their neighbour's key its rank.
+    static void ShareRanks(ColumnKeys& column, std::size_t from, std::size_t to);
+    static std::size_t BytesOf(const ColumnKeys& column);
+    /// True when the key of list index i is its neighbour's (one shared text, the same number).
+    static bool SameAsPrevious(const ColumnKeys& column, std::size_t i);
+
+    /// Idle preparation of the keys and ranks of the shown text columns (Title, Artist, Album
+    /// first, then the others left to right) within the spare-key budget, in slices of a few
+    /// milliseconds driven by a zero-interval timer, so the window never stalls. It starts again
+    /// after every refresh and drops its work when the list changes.
+    void StartIdleWork();
+    void IdleSlice();
+    /// One bounded step of the idle work; false when nothing is left to do.
+    bool IdleStep();
+    /// The column the idle work fills or ranks, or nullptr when it is gone or out of date.
+    ColumnKeys* IdleColumn();
+    void DropIdleColumn();
+    struct IdleWork {
+        int id = ciNone;
+        std::unique_ptr<ColumnKeys> owned; // keys being folded; a kept column is ranked in place
+        quint64 serial = 0;
+        int phase = 0; // 0 fold, 1 trim the text, 2 collect, 3 sort runs, 4 merge, 5 and 6 rank, 7 keep
+        std::size_t next = 0;
+        std::size_t width = 0;     // of the sorted runs being merged
+        std::size_t pairStart = 0; // of the pair of runs being merged
+        quint32 rank = 0;
+        std::vector<SortEntry> from, to;
+        std::string text;
+    };
     /// -1, 0 or +1: the keys of list indexes a and b in column (direction ignored).
     static int CompareIn(const ColumnKeys& column, int a, int b);
     static int CompareEntries(const ColumnKeys& column, const SortEntry& a, const SortEntry& b);
@@ -235,6 +288,12 @@ private:
     std::string hay_;                                    // folded search texts, one after the other
     std::vector<std::pair<quint32, quint32>> hayRanges_; // per list index: offset, length
     quint64 haySerial_ = ~quint64(0);
+
+    QTimer* idleTimer_ = nullptr;
+    std::vector<int> idleQueue_; // columns still to prepare, next first
+    IdleWork idle_;
+    std::size_t idleStep_ = 1024;
+    quint64 idleFullAt_ = ~quint64(0); // the list's change serial when the budget was full
 };
 
 /// Text folded to one case as UTF-8 (for comparisons and searches without regard to case).

@@ -77,6 +77,14 @@ protected:
         return titles;
     }
 
+    /// Shows source in a grid, so idle time prepares its sort keys two records a step, and waits
+    /// until they are.
+    static void PrepareInIdleTime(TzvDataSource& source, QObject& grid) {
+        source.SetIdleStep(2);
+        source.SetGridView(&grid);
+        ASSERT_TRUE(WaitFor([&] { return !source.PreparingKeys(); }));
+    }
+
     TestHome home_;
     TzvTrackList list_;
 };
@@ -120,7 +128,8 @@ TEST_F(DataSourceTest, SortRules) {
 
 // The rows of every sort match a stable sort of the list with Compare as the oracle: texts
 // around the eight- and sixteen-byte boundaries, equal keys, case and non-ASCII folding, several
-// columns in both directions.
+// columns in both directions; with keys made by the sort and with keys prepared in idle time
+// (many small steps: runs sorted and merged over several passes).
 TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
     const Fields records[] = {
         {.artist = "The Band", .title = "abcdefghijklmnopq", .album = "X", .duration = 3},
@@ -135,6 +144,7 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
         {.artist = "Abba", .title = "abcdefghijklmnopq", .album = "x", .duration = 2},
         {.artist = "Zz", .title = "abcdefgh ", .album = "Y", .duration = 4},
         {.artist = "Band", .title = "Abcdefgh", .album = "X", .duration = 1},
+        {.artist = "Band", .title = "abcdefgh", .album = "x", .duration = 1},
     };
     for (const Fields& f : records)
         Add(f);
@@ -146,17 +156,24 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
         {{ciAlbum, Qt::AscendingOrder}, {ciArtist, Qt::AscendingOrder}},
         {{ciDuration, Qt::DescendingOrder}, {ciAlbum, Qt::DescendingOrder}},
     };
-    TzvDataSource source(&list_);
-    for (std::size_t s = 0; s < sorts.size(); ++s) {
-        source.SetSortColumns(sorts[s]);
-        EXPECT_EQ(ShownIndexes(source), OracleOrder(sorts[s])) << "sort " << s;
+    for (const bool idle : {false, true}) {
+        TzvDataSource source(&list_);
+        QObject grid;
+        if (idle) PrepareInIdleTime(source, grid);
+        for (std::size_t s = 0; s < sorts.size(); ++s) {
+            source.SetSortColumns(sorts[s]);
+            EXPECT_EQ(ShownIndexes(source), OracleOrder(sorts[s]))
+                << "sort " << s << (idle ? " prepared" : "");
+        }
     }
 }
 
 // Sort keys are kept per column between sorts: after one record changes (announced alone, or
 // among other changes), after many edits of one record, and after a change of the list, every
 // sort still matches the oracle.
-TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
+class KeptSortKeysTest : public DataSourceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptSortKeysTest, FollowChangedRecords) {
     const char* const titles[] = {"delta", "Alpha", "charlie", "bravo", "alpha", "echo"};
     for (const char* title : titles)
         Add({.title = title, .duration = int(std::strlen(title))});
@@ -167,10 +184,16 @@ TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
             list_.Get(i)->SetArtist(i < 3 ? theBand : abba);
     });
     TzvDataSource source(&list_);
+    QObject grid;
+    if (GetParam()) PrepareInIdleTime(source, grid);
     const std::vector<TzvSortColumn> byTitle = {{ciTitle, Qt::AscendingOrder}};
     const std::vector<TzvSortColumn> byArtistDuration = {{ciArtist, Qt::DescendingOrder},
                                                          {ciDuration, Qt::AscendingOrder}};
     auto sortBothWays = [&](const char* what) {
+        // Prepared keys are ranked again in idle time after a change.
+        if (GetParam()) {
+            ASSERT_TRUE(WaitFor([&] { return !source.PreparingKeys(); }));
+        }
         for (const auto& sort : {byTitle, byArtistDuration, byTitle}) {
             source.SetSortColumns(sort);
             EXPECT_EQ(ShownIndexes(source), OracleOrder(sort)) << what;
@@ -218,6 +241,10 @@ TEST_F(DataSourceTest, KeptSortKeysFollowChangedRecords) {
     source.ListChanged(kChangeList, -1);
     sortBothWays("after a change of the list");
 }
+
+// Keys made by the sorts alone, and keys prepared in idle time while a grid shows the rows.
+INSTANTIATE_TEST_SUITE_P(DataSource, KeptSortKeysTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PreparedInIdleTime" : "MadeBySorts"; });
 
 struct TextCase {
     int id;
