@@ -106,6 +106,25 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     grid->setFocus();
 
+    // A user looks at the window before the first click: idle time prepares the sort keys of the
+    // shown columns meanwhile, in slices that must each stay short.
+    {
+        QElapsedTimer clock;
+        clock.start();
+        double cpu = 0, longest = 0;
+        int slices = 0;
+        while (grid->GridModel()->Source()->PreparingKeys() && clock.elapsed() < 10000) {
+            const double start = ThreadCpuMs();
+            QCoreApplication::processEvents();
+            const double spent = ThreadCpuMs() - start;
+            cpu += spent;
+            longest = std::max(longest, spent);
+            ++slices;
+        }
+        std::printf("idle preparation of sort keys: %.1f ms wall, main-thread cpu %.1f ms in %d event-loop "
+                    "passes, longest %.1f ms\n",
+                    double(clock.nsecsElapsed()) / 1e6, cpu, slices, longest);
+    }
     const QString typed = QStringLiteral("night");
     Measure("typing a filter text (one key, n..night)", grid, 10,
             [&](int i) { form->SetFilterText(typed.left(i % typed.size() + 1)); });
