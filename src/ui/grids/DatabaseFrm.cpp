@@ -4,7 +4,6 @@
 #include "engine/PlayingTrack_zv.h"
 #include "library/PublicDM.h"
 #include "ui/Commands_zv.h"
-#include "ui/Skins_zv.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -70,8 +69,9 @@ QString OrDash(const QString& text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-// The album panel's background: a frame in the skin's border colour around a gentle gradient
-// of its content colour (the colour its labels' text is made to be read on).
+// The album panel's background: a frame in the border colour around a gentle gradient of the
+// content colour. Both come from the palette, which the skin sets (window = the skin's content
+// colour, dark = its border colour), so the labels' text colour always suits the background.
 class TzvAlbumPanel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -79,12 +79,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const QColor content = SkinColor(QStringLiteral("ContentColor"));
+        const QColor content = palette().color(QPalette::Window);
         QLinearGradient gradient(0, 0, 0, height());
         gradient.setColorAt(0, content.lighter(112));
         gradient.setColorAt(1, content);
         painter.fillRect(rect(), gradient);
-        painter.setPen(SkinColor(QStringLiteral("ContainerBorderColor")));
+        painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
