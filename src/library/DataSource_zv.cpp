@@ -545,6 +545,9 @@ void TzvDataSource::BuildKeys(ColumnKeys& column) {
 }
 
 TzvDataSource::ColumnKeys& TzvDataSource::KeysOf(int id) {
+    // A sort by the column idle time is preparing finishes that work instead of starting over.
+    while (idle_.id == id && idle_.serial == list_->ChangeSerial() && IdleStep()) {
+    }
     auto it = std::find_if(keyCache_.begin(), keyCache_.end(), [&](const auto& c) { return c->id == id; });
     if (it == keyCache_.end()) {
         auto column = std::make_unique<ColumnKeys>();
@@ -715,16 +718,15 @@ TzvDataSource::ColumnKeys* TzvDataSource::IdleColumn() {
 }
 
 void TzvDataSource::IdleSlice() {
-    // A slice stays within a few milliseconds, so input and painting wait no longer than that.
-    constexpr qint64 kSliceNs = 6'000'000;
     QElapsedTimer clock;
     clock.start();
     TzvListReadGuard guard(*list_);
-    while (clock.nsecsElapsed() < kSliceNs)
+    do {
         if (!IdleStep()) {
             idleTimer_->stop();
             return;
         }
+    } while (clock.nsecsElapsed() < idleSliceNs_);
 }
 
 bool TzvDataSource::IdleStep() {

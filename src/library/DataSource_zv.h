@@ -132,9 +132,13 @@ public:
 
     /// True while idle time still prepares the sort keys of shown columns.
     bool PreparingKeys() const;
-    /// The most records one idle step folds, sorts or merges before the slice checks its time
-    /// (a small step spreads the work of a small list over many slices, as in the tests).
-    void SetIdleStep(std::size_t records) { idleStep_ = std::max<std::size_t>(records, 1); }
+    /// The most records one idle step folds, sorts or merges, and the time after which a slice
+    /// takes no further step (small figures spread the work of a small list over many slices, as
+    /// in the tests; a slice takes one step at least).
+    void SetIdleSlice(std::size_t records, qint64 nanoseconds) {
+        idleStep_ = std::max<std::size_t>(records, 1);
+        idleSliceNs_ = nanoseconds;
+    }
 
     // ---- IzvTrackListView.
     /// The records of the visible rows in displayed order (brought up to date first when the
@@ -293,6 +297,7 @@ private:
     std::vector<int> idleQueue_; // columns still to prepare, next first
     IdleWork idle_;
     std::size_t idleStep_ = 1024;
+    qint64 idleSliceNs_ = 6'000'000;   // input and painting wait no longer than a slice
     quint64 idleFullAt_ = ~quint64(0); // the list's change serial when the budget was full
 };
 

@@ -8,6 +8,7 @@
 #include "library/Tracklist_zv.h"
 #include "tags/TagSettings_zv.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ protected:
     /// Shows source in a grid, so idle time prepares its sort keys two records a step, and waits
     /// until they are.
     static void PrepareInIdleTime(TzvDataSource& source, QObject& grid) {
-        source.SetIdleStep(2);
+        source.SetIdleSlice(2, 6'000'000);
         source.SetGridView(&grid);
         ASSERT_TRUE(WaitFor([&] { return !source.PreparingKeys(); }));
     }
@@ -240,6 +241,29 @@ TEST_P(KeptSortKeysTest, FollowChangedRecords) {
     list_.AddNew()->SetTitle(QStringLiteral("Bravo"));
     source.ListChanged(kChangeList, -1);
     sortBothWays("after a change of the list");
+}
+
+// A sort by a column whose keys idle time is preparing (at any point of that work) finishes them
+// and matches the oracle.
+TEST_F(DataSourceTest, ASortWhileKeysArePreparedFinishesThem) {
+    const char* const titles[] = {"delta", "Alpha", "charlie", "charlie", "bravo", "ALPHA", "echo", "b"};
+    for (const char* title : titles)
+        Add({.artist = title[0] == 'c' ? "The Band" : "abba", .title = title});
+    const std::vector<TzvSortColumn> byTitle = {{ciTitle, Qt::DescendingOrder}};
+    const std::vector<TzvSortColumn> byArtistTitle = {{ciArtist, Qt::AscendingOrder},
+                                                      {ciTitle, Qt::AscendingOrder}};
+    for (int passes = 0; passes < 60; ++passes) {
+        TzvDataSource source(&list_);
+        QObject grid;
+        source.SetIdleSlice(1, 0); // one step a pass
+        source.SetGridView(&grid);
+        for (int i = 0; i < passes; ++i)
+            QCoreApplication::processEvents();
+        source.SetSortColumns(byTitle);
+        EXPECT_EQ(ShownIndexes(source), OracleOrder(byTitle)) << passes << " passes";
+        source.SetSortColumns(byArtistTitle);
+        EXPECT_EQ(ShownIndexes(source), OracleOrder(byArtistTitle)) << passes << " passes";
+    }
 }
 
 // Keys made by the sorts alone, and keys prepared in idle time while a grid shows the rows.
