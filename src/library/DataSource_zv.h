@@ -297,7 +297,7 @@ private:
     std::vector<int> idleQueue_; // columns still to prepare, next first
     IdleWork idle_;
     std::size_t idleStep_ = 1024;
-    qint64 idleSliceNs_ = 6'000'000;   // input and painting wait no longer than a slice
+    qint64 idleSliceNs_ = 4'000'000;   // with its last step, a slice keeps input waiting ~8 ms at most
     quint64 idleFullAt_ = ~quint64(0); // the list's change serial when the budget was full
 };
 
