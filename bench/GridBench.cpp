@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
     // handing it back shows what the window holds.
     malloc_trim(0);
     const long trimmed = ResidentKb();
+    // The data source (and the sort keys it keeps) outlives the window: this figure holds them.
+    std::printf(
+        "memory: the same with freed heap given back, against the library before the window: +%ld MB\n",
+        (trimmed - before) / 1024);
     if (!png.isEmpty()) {
         grid->expand(grid->GridModel()->index(0, 0));
         grid->expand(grid->GridModel()->index(2, 0));
