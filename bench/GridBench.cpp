@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
             const double spent = ThreadCpuMs() - start;
             cpu += spent;
             longest = std::max(longest, spent);
-            ++slices;
+            if (spent > 0.5) ++slices; // passes that did work (not the wait for the list to settle)
         }
-        std::printf("idle preparation of sort keys: %.1f ms wall, main-thread cpu %.1f ms in %d event-loop "
-                    "passes, longest %.1f ms\n",
+        std::printf("idle preparation of sort keys (after the list settles): %.1f ms wall, main-thread cpu "
+                    "%.1f ms in %d working event-loop passes, longest %.1f ms\n",
                     double(clock.nsecsElapsed()) / 1e6, cpu, slices, longest);
     }
     const QString typed = QStringLiteral("night");

@@ -196,6 +196,10 @@ TzvDataSource::TzvDataSource(TzvTrackList* list, QObject* parent) : QAbstractTab
     idleTimer_ = new QTimer(this);
     idleTimer_->setInterval(0);
     connect(idleTimer_, &QTimer::timeout, this, &TzvDataSource::IdleSlice);
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    settleTimer_->setInterval(300);
+    connect(settleTimer_, &QTimer::timeout, idleTimer_, qOverload<>(&QTimer::start));
     columns_.resize(kColumnIdCount);
     std::iota(columns_.begin(), columns_.end(), 1);
     list_->SetDataSource(this);
@@ -679,7 +683,7 @@ void TzvDataSource::SetGridView(QObject* view) {
 }
 
 bool TzvDataSource::PreparingKeys() const {
-    return idleTimer_->isActive();
+    return settleTimer_->isActive() || idleTimer_->isActive();
 }
 
 void TzvDataSource::DropIdleColumn() {
@@ -691,6 +695,7 @@ void TzvDataSource::StartIdleWork() {
     // Once the budget is full, the list has to change before other columns are tried.
     if (!ShownInGrid() || idleFullAt_ == list_->ChangeSerial()) {
         DropIdleColumn();
+        settleTimer_->stop();
         idleTimer_->stop();
         return;
     }
@@ -705,7 +710,8 @@ void TzvDataSource::StartIdleWork() {
         DropIdleColumn();
     for (int id : order)
         if (id != idle_.id) idleQueue_.push_back(id);
-    idleTimer_->start();
+    idleTimer_->stop();
+    settleTimer_->start();
 }
 
 TzvDataSource::ColumnKeys* TzvDataSource::IdleColumn() {

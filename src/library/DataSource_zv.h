@@ -132,12 +132,14 @@ public:
 
     /// True while idle time still prepares the sort keys of shown columns.
     bool PreparingKeys() const;
-    /// The most records one idle step folds, sorts or merges, and the time after which a slice
+    /// The most records one idle step folds, sorts or merges, the time after which a slice
     /// takes no further step (small figures spread the work of a small list over many slices, as
-    /// in the tests; a slice takes one step at least).
-    void SetIdleSlice(std::size_t records, qint64 nanoseconds) {
+    /// in the tests; a slice takes one step at least), and how long the list must stay unchanged
+    /// before the preparation starts (0 in the tests).
+    void SetIdleSlice(std::size_t records, qint64 nanoseconds, int settleMs = 0) {
         idleStep_ = std::max<std::size_t>(records, 1);
         idleSliceNs_ = nanoseconds;
+        settleTimer_->setInterval(settleMs);
     }
 
     // ---- IzvTrackListView.
@@ -294,6 +296,10 @@ private:
     quint64 haySerial_ = ~quint64(0);
 
     QTimer* idleTimer_ = nullptr;
+    // Starts the idle timer once the list has stayed unchanged for a moment: while a folder scan
+    // or a tag refresh changes the list again and again, work that the next change drops is
+    // not started.
+    QTimer* settleTimer_ = nullptr;
     std::vector<int> idleQueue_; // columns still to prepare, next first
     IdleWork idle_;
     std::size_t idleStep_ = 1024;
