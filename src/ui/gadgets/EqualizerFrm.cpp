@@ -49,8 +49,18 @@ TzvEqualizerForm::TzvEqualizerForm(QWidget* parent)
         band->setObjectName(QStringLiteral("slBand%1").arg(i));
         band->Slider()->setAccessibleName(QString::fromLatin1(kBandNames[i]));
         sliders->addWidget(band, 0, i + 2);
+        // The band names take turns on two lines, each centred under its slider over the
+        // neighbouring columns too: a narrow panel has no room for "1Khz" beside "2" on one line.
+        // The first and the last name stay inside the sliders' area.
         auto* label = new QLabel(QString::fromLatin1(kBandNames[i]), this);
-        sliders->addWidget(label, 1, i + 2, Qt::AlignHCenter);
+        const int column = i + 2, line = 1 + i % 2;
+        if (i == 0)
+            sliders->addWidget(label, line, column, Qt::AlignHCenter);
+        else if (i == kBandCount - 1)
+            sliders->addWidget(label, line, column - 1, 1, 2, Qt::AlignRight);
+        else
+            sliders->addWidget(label, line, column - 1, 1, 3, Qt::AlignHCenter);
+        sliders->setColumnStretch(column, 1);
         bands_[size_t(i)] = band;
         connect(band, &TzvScaleSlider::Changed, this, [this, i](int position, bool tracking) {
             ShowValue(position, tracking);
