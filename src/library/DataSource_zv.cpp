@@ -769,9 +769,8 @@ bool TzvDataSource::IdleStep() {
                 BeginKeys(*idle_.owned);
             }
             return true;
-            break;
         }
-        if (idle_.id == ciNone) return false;
+        return false; // every column is prepared
     }
     ColumnKeys& column = *IdleColumn();
     const std::size_t step = idleStep_;
