@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,15 +20,16 @@ QString FirstWord(const QString& line) {
     return line.section(u' ', 0, 0, QString::SectionSkipEmpty);
 }
 
-/// The value of the first line "name=value" whose name equals name without regard to case;
-/// none when there is no such line.
-std::optional<QString> Value(const QStringList& lines, const QString& name) {
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0 && line.left(equals).compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(equals + 1);
+/// n when text is the decimal form of a number n from 0 to limit - 1 as QString::number writes it
+/// (no sign, no leading zero); none otherwise.
+std::optional<int> TitleNumber(QStringView text, qsizetype limit) {
+    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == u'0')) return std::nullopt;
+    int n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
     }
-    return std::nullopt;
+    return n < limit ? std::optional<int>(n) : std::nullopt;
 }
 
 /// Splits "artist / title" at the first "/"; without one both are the whole text.
@@ -37,6 +40,40 @@ void SplitArtistTitle(const QString& text, QString& artist, QString& title) {
 }
 
 } // namespace
+
+TzvCDDBAnswer ParseCDDBAnswer(const QByteArray& body) {
+    TzvCDDBAnswer answer;
+    answer.ok = true;
+    const QString text = FromCodePage(body);
+    bool number = false;
+    const int code = text.left(3).toInt(&number);
+    answer.code = number ? code : 0;
+    answer.lines = text.mid(4).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The line break that ends the body is not a line of its own.
+    if (!answer.lines.isEmpty() && answer.lines.last().isEmpty()) answer.lines.removeLast();
+
+    // One pass: the first line of each title number is kept by number. There cannot be more
+    // titles in a row than lines, so larger numbers are never reached.
+    std::vector<std::optional<QString>> titles;
+    for (const QString& line : std::as_const(answer.lines)) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0) continue;
+        const QStringView name = QStringView(line).left(equals);
+        if (!answer.discLine && name.compare(u"DTITLE", Qt::CaseInsensitive) == 0) {
+            answer.discLine = line.mid(equals + 1);
+        } else if (name.size() > 6 && name.left(6).compare(u"TTITLE", Qt::CaseInsensitive) == 0) {
+            const std::optional<int> n = TitleNumber(name.mid(6), answer.lines.size());
+            if (!n) continue;
+            if (size_t(*n) >= titles.size()) titles.resize(size_t(*n) + 1);
+            if (!titles[size_t(*n)]) titles[size_t(*n)] = line.mid(equals + 1);
+        }
+    }
+    for (const std::optional<QString>& title : titles) {
+        if (!title || title->isEmpty()) break;
+        answer.trackTitles << *title;
+    }
+    return answer;
+}
 
 // ---- TzvCDDBSettings.
 
@@ -100,10 +137,21 @@ void TCDDBConnect::Request(const QString& command, Step answered) {
         options.proxy = ProxyPort > 0 ? QStringLiteral("%1:%2").arg(ProxyServer.trimmed()).arg(ProxyPort)
                                       : ProxyServer.trimmed();
     answered_ = answered;
-    // The worker touches nothing but response_ and the cancel flag: the object outlives it (the
-    // destructor waits), and the main thread reads response_ only after the worker ended.
+    // The worker touches nothing but answer_, ParsedOn and the cancel flag: the object outlives
+    // it (the destructor waits), and the main thread reads them only after the worker ended.
     worker_ = std::make_unique<TSimpleThread>(false, [this, url = RequestUrl(command), options] {
-        response_ = zv::http::Get(url, options, [this] { return cancelled_.load(); });
+        try {
+            const zv::http::Response response =
+                zv::http::Get(url, options, [this] { return cancelled_.load(); });
+            if (response.status < 200 || response.status > 299)
+                throw zv::http::EHttpError(QStringLiteral("HTTP/1.1 %1").arg(response.status));
+            if (cancelled_) return;
+            answer_ = ParseCDDBAnswer(response.body);
+            ParsedOn = std::this_thread::get_id();
+        } catch (const std::exception& e) {
+            answer_ = {};
+            answer_.lines = QStringList{ExceptionText(e)};
+        }
     });
     connect(worker_.get(), &QThread::finished, this, &TCDDBConnect::RequestEnded, Qt::QueuedConnection);
     worker_->start(QThread::LowPriority);
@@ -112,30 +160,17 @@ void TCDDBConnect::Request(const QString& command, Step answered) {
 void TCDDBConnect::RequestEnded() {
     if (!worker_) return;
     worker_->wait();
-    const std::exception_ptr error = worker_->Error();
     worker_.reset();
+    TzvCDDBAnswer answer = std::exchange(answer_, {});
     if (cancelled_) {
         Finish(false);
         return;
     }
-    bool ok = false;
-    try {
-        if (error) std::rethrow_exception(error);
-        if (response_.status < 200 || response_.status > 299)
-            throw zv::http::EHttpError(QStringLiteral("HTTP/1.1 %1").arg(response_.status));
-        const QString text = FromCodePage(response_.body);
-        bool number = false;
-        const int code = text.left(3).toInt(&number);
-        ResponseCode = number ? code : 0;
-        Lines = text.mid(4).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        // The line break that ends the body is not a line of its own.
-        if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();
-        ok = true;
-    } catch (const std::exception& e) {
-        Lines = QStringList{ExceptionText(e)};
-    }
-    response_ = {};
-    (this->*answered_)(ok);
+    ResponseCode = answer.code;
+    Lines = std::move(answer.lines);
+    discLine_ = std::move(answer.discLine);
+    trackTitles_ = std::move(answer.trackTitles);
+    (this->*answered_)(answer.ok);
 }
 
 void TCDDBConnect::Read(const QString& category, const QString& discId) {
@@ -147,13 +182,8 @@ void TCDDBConnect::ReadAnswered(bool ok) {
         Finish(false);
         return;
     }
-    SplitArtistTitle(Value(Lines, QStringLiteral("DTITLE")).value_or(QString()), DiscArtist, DiscTitle);
-    TrackTitles.clear();
-    for (int n = 0;; ++n) {
-        const std::optional<QString> title = Value(Lines, QStringLiteral("TTITLE") + QString::number(n));
-        if (!title || title->isEmpty()) break;
-        TrackTitles << *title;
-    }
+    SplitArtistTitle(discLine_.value_or(QString()), DiscArtist, DiscTitle);
+    TrackTitles = std::move(trackTitles_);
     Finish(true);
 }
 

@@ -6,15 +6,14 @@
 // built-in server.
 //
 // The lookup never blocks the main loop: each HTTP request runs on a worker thread of its own,
-// and the steps between them (the chooser, the message boxes, the result) run on the main thread
-// when the answer arrives. The worker only fills the object's response; a dropped lookup
+// which also decodes and parses the answer (an entry may hold tens of thousands of lines), and
+// the steps between them (the chooser, the message boxes, the result) run on the main thread
+// when the parsed answer arrives. The worker only fills the object's answer; a dropped lookup
 // (Cancel) cancels its request and ignores whatever comes back.
 //
 // Thread: main (it shows message boxes and asks the chooser). One object serves one disc read.
 
 #include "core/Classes_zv.h"
-
-#include "core/HttpClient_zv.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +22,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TSimpleThread;
+
+/// One CDDB answer as the worker parsed it.
+struct TzvCDDBAnswer {
+    /// False for a transport or HTTP error; its message is then the only line.
+    bool ok = false;
+    /// The first three characters as a number; 0 when they are not one.
+    int code = 0;
+    /// The text from the fifth character on, one item per line (CR, LF or CR LF).
+    QStringList lines;
+    /// The value of the first "DTITLE=" line (name without regard to case), if any.
+    std::optional<QString> discLine;
+    /// The values of "TTITLE0", "TTITLE1", ... (the first line of each name, names without
+    /// regard to case), up to the first name without a line or with an empty value.
+    QStringList trackTitles;
+};
+
+/// Decodes and parses a response body, in one pass over its lines. Thread-safe.
+TzvCDDBAnswer ParseCDDBAnswer(const QByteArray& body);
 
 /// Picks one of several CDDB entries for a disc (the multiple-matches dialog, or a test).
 class IzvCDDBMatchChooser {
@@ -107,11 +125,15 @@ public:
     QString DiscTitle;
     QStringList TrackTitles;
 
+    /// The thread that parsed the last answer (for tests and measurements).
+    std::thread::id ParsedOn;
+
 private:
     using Step = void (TCDDBConnect::*)(bool ok);
 
-    /// Starts one GET on a worker; answered(ok) follows on the main thread with the response code
-    /// and lines kept (ok false: a transport or HTTP error, its message the only line).
+    /// Starts one GET on a worker, which also parses the answer; answered(ok) follows on the main
+    /// thread with the response code and lines kept (ok false: a transport or HTTP error, its
+    /// message the only line).
     void Request(const QString& command, Step answered);
     /// The worker ended: keeps its answer and takes the next step, unless the lookup was dropped.
     void RequestEnded();
@@ -128,5 +150,8 @@ private:
     std::unique_ptr<TSimpleThread> worker_;
     Step answered_ = nullptr;
     /// Written by the worker, read on the main thread once it ended.
-    zv::http::Response response_;
+    TzvCDDBAnswer answer_;
+    /// The entry fields of the last answer, until the read takes them.
+    std::optional<QString> discLine_;
+    QStringList trackTitles_;
 };
