@@ -47,10 +47,11 @@ QStringList TzvEncoder::CommandLine(const QString& outputFile) const {
 }
 
 bool TzvEncoder::Encode(const TzvTrack& track) {
-    TzvEngine& engine = TzvEngine::Instance();
-    if (!engine.HasState(esReady) || busy_) return false;
-    // A CD channel holds the drive: the engine lets it go before the job reads from it.
-    if (engine.IsCDChannel()) engine.Close();
+    if (busy_) return false;
+    // The job decodes without an output device, so it needs none that works. A CD channel
+    // holds the drive: the engine lets it go before the job reads from it.
+    TzvEngine* engine = TzvEngine::Existing();
+    if (engine && engine->IsCDChannel()) engine->Close();
     busy_ = true;
     current_ = std::make_unique<TzvTrack>();
     current_->Assign(track);

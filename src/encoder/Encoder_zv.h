@@ -43,9 +43,9 @@ public:
     static TzvEncoder& Instance();
     static TzvEncoder* Existing();
 
-    /// Starts a job for a copy of track, unless the audio output is not ready or a job runs.
-    /// A CD track playing in the engine is closed first, so the drive is free. Returns whether
-    /// the job started.
+    /// Starts a job for a copy of track, unless a job runs. The job opens no output device, so
+    /// it runs without a working one. A CD track playing in the engine is closed first, so the
+    /// drive is free. Returns whether the job started.
     bool Encode(const TzvTrack& track);
     /// Asks the running job to stop (it ends with ZM_ENCODEFAILED and leaves no file).
     void Stop();

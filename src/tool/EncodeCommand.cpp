@@ -12,7 +12,6 @@
 #include "core/Singletons_zv.h"
 #include "encoder/EncodedFile_zv.h"
 #include "encoder/Encoder_zv.h"
-#include "engine/Engine_zv.h"
 #include "library/PublicDM.h"
 #include "library/StreamFormats_zv.h"
 #include "library/TrackTags_zv.h"
@@ -111,7 +110,7 @@ int EncodeCommand(const QStringList& args) {
     SetSettingsSaving(false);
     auto listener = std::make_unique<EncodeListener>();
     TzvAppSettings::Instance();
-    TzvEngine& engine = TzvEngine::Instance();
+    // Decoding for the encoder needs no output device, so no engine is started.
     TzvEncoder& encoder = TzvEncoder::Instance();
     if (!out.isEmpty()) encoder.SetOutputPath(out);
     encoder.SetAddToLibrary(false);
@@ -123,9 +122,6 @@ int EncodeCommand(const QStringList& args) {
         result = kInterrupted;
         encoder.Stop();
     });
-    if (!engine.HasState(esReady))
-        result = ReportError(kCommand, QString(), QStringLiteral("no output device could be opened"),
-                             QStringLiteral("Choose one of \"ZevoTool devices\" with ZEVO_OUTPUT_DEVICE."));
     TzvTrackList scratch;
     for (const QString& input : inputs) {
         if (result != kExitOk) break;
@@ -151,7 +147,6 @@ int EncodeCommand(const QStringList& args) {
         Out(QStringLiteral("Written: ") + EncodedFilePath(*track, encoder.OutputPath()));
     }
 
-    engine.Shutdown();
     SendToAll(ZM_SHUTDOWN);
     listener.reset();
     TzvSingletons::FreeAll();
