@@ -6,6 +6,7 @@
 #include "core/MessageBox_zv.h"
 #include "core/SynchedThreads.h"
 #include "core/Util_zv.h"
+#include "encoder/EncodeTempFile_zv.h"
 #include "encoder/EncodedFile_zv.h"
 #include "encoder/EncoderProcess_zv.h"
 #include "engine/StreamEngines_zv.h"
@@ -14,10 +15,13 @@
 #include "library/StreamFormats_zv.h"
 #include "library/Track_zv.h"
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace audio = zv::audio;
@@ -37,6 +41,24 @@ void PackBigEndian24(const float* samples, size_t count, char* out) {
         out[3 * i + 1] = char((value >> 8) & 0xFF);
         out[3 * i + 2] = char(value & 0xFF);
     }
+}
+
+/// Why one more block cannot be written at the end of file (the system's text, for example "No
+/// space left on device"); empty when it can. The file is removed afterwards anyway.
+QString WriteProblem(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    static const char block[4096] = {};
+    int error = 0;
+    // A nearly full disk takes part of the block first and refuses the rest.
+    for (size_t done = 0; done < sizeof(block) && !error;) {
+        const ssize_t written = ::write(fd, block + done, sizeof(block) - done);
+        if (written < 0 && errno != EINTR) error = errno;
+        if (written > 0) done += size_t(written);
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
 }
 
 struct StreamEngineFree {
@@ -59,11 +81,15 @@ void TzvEncodeThread::Fail(const QString& reason) const {
 
 void TzvEncodeThread::run() {
     TzvEncoderProcess::BlockBrokenPipe();
-    const QString tempFile = UniqueTempFileName();
     try {
-        if (tempFile.isEmpty())
-            Fail(QStringLiteral("No temporary file could be made in %1").arg(QDir::tempPath()));
-        Encode(tempFile);
+        RemoveStaleEncodeFiles();
+        std::unique_ptr<TzvEncodeTempFile> tempFile;
+        try {
+            tempFile = std::make_unique<TzvEncodeTempFile>();
+        } catch (const EZevoError& e) {
+            Fail(e.Message());
+        }
+        Encode(tempFile->Path());
     } catch (const EAbort&) {
         PostToAll(ZM_ENCODEFAILED);
     } catch (const std::exception& e) {
@@ -74,7 +100,15 @@ void TzvEncodeThread::run() {
             ShowError(text);
         });
     }
-    if (!tempFile.isEmpty()) QFile::remove(tempFile);
+}
+
+void TzvEncodeThread::EncoderDied(const QString& tempFile) const {
+    // The encoder tells why only on its own output. A full disk is the usual cause and shows
+    // when a little more is written to the file.
+    const QString reason = WriteProblem(tempFile);
+    if (!reason.isEmpty())
+        Fail(QStringLiteral("The encoder could not write the file %1 (%2)").arg(tempFile, reason));
+    Fail(QStringLiteral("The encoder initialized properly but became suddenly unresponsive (encoder died)"));
 }
 
 void TzvEncodeThread::Encode(const QString& tempFile) {
@@ -112,9 +146,10 @@ void TzvEncodeThread::Encode(const QString& tempFile) {
         }
         const size_t samples = size_t(bytes) / sizeof(float);
         PackBigEndian24(block.data(), samples, packed.data());
-        if (!encoder->Write(packed.data(), samples * 3) || !encoder->IsActive())
-            Fail(QStringLiteral(
-                "The encoder initialized properly but became suddenly unresponsive (encoder died)"));
+        if (!encoder->Write(packed.data(), samples * 3) || !encoder->IsActive()) {
+            encoder->Stop();
+            EncoderDied(tempFile);
+        }
         if (length > 0) {
             const int percent =
                 int(std::lround(double(audio::ChannelGetPosition(channel)) / double(length) * 100.0));
@@ -125,9 +160,7 @@ void TzvEncodeThread::Encode(const QString& tempFile) {
     const int exitCode = encoder->Stop();
     if (stop_) throw EAbort();
     // A program that ended with an error has not written a usable file.
-    if (exitCode != 0)
-        Fail(QStringLiteral(
-            "The encoder initialized properly but became suddenly unresponsive (encoder died)"));
+    if (exitCode != 0) EncoderDied(tempFile);
 
     RunOnMainThread([&] {
         outputFile_ = FinishEncodedFile(*track_, tempFile, settings_.outputPath);

@@ -2,7 +2,8 @@
 // TzvEncodeThread: one encoding job. It opens the track for decoding through the stream engine
 // of its format, starts the encoder program on a new temporary file, feeds it the decoded
 // samples as raw 24-bit integers, and has the file finished on the main thread. The temporary
-// file is always removed at the end (a finished file has been moved away by then).
+// file is always removed at the end (a finished file has been moved away by then), and those of
+// killed jobs at the start of the next one.
 //
 // Thread: created and started on the main thread; run() on its own thread; RequestStop from
 // any thread.
@@ -45,6 +46,9 @@ private:
     /// The job; throws EZevoError (EAbort when stopped).
     void Encode(const QString& tempFile);
     [[noreturn]] void Fail(const QString& reason) const;
+    /// The encoder program ended before its time: fails with the reason when its file cannot
+    /// be written (a full disk), else with "encoder died".
+    [[noreturn]] void EncoderDied(const QString& tempFile) const;
 
     std::unique_ptr<TzvTrack> track_;
     TzvEncodeJobSettings settings_;

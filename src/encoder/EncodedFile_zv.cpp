@@ -2,6 +2,7 @@
 
 #include "core/Errors_zv.h"
 #include "core/Util_zv.h"
+#include "library/Organizer_zv.h"
 #include "library/TrackTags_zv.h"
 #include "library/Track_zv.h"
 
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -44,24 +47,29 @@ QString FinishEncodedFile(const TzvTrack& track, const QString& tempFile, const 
 
     const QString target = EncodedFilePath(track, outputPath);
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EZevoError(
-            QStringLiteral(
-                "Unable to create folder (%1)\r\n\r\nCheck the encoder's output folder and its rights")
-                .arg(folder));
-    // The new file is first copied beside the target under a hidden name, then renamed over
-    // it: an existing file of that name is replaced only once the new one is complete.
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                        folderError);
+    if (folderError)
+        throw EZevoError(QStringLiteral("Unable to create folder (%1)\r\n\r\nThe system returned error: %2")
+                             .arg(folder, QString::fromLocal8Bit(folderError.message().c_str())));
+    // The new file is first moved beside the target under a hidden name (a copy when the folders
+    // lie on different file systems), then renamed over it: an existing file of that name is
+    // replaced only once the new one is complete.
     const QString staging =
         folder + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".part");
     QFile::remove(staging);
-    QFile source(tempFile);
-    const bool copied = source.rename(staging); // copies when the folders lie on different file systems
-    if (!copied ||
+    QString reason;
+    bool moved = MoveFileSafely(tempFile, staging, &reason);
+    if (moved &&
         std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = copied ? QString::fromLocal8Bit(std::strerror(errno)) : source.errorString();
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        moved = false;
+    }
+    if (!moved) {
         QFile::remove(staging);
         throw EZevoError(
-            QStringLiteral("Unable to rename file (%1) to (%2)\r\n\r\nWindows returned error: %3")
+            QStringLiteral("Unable to rename file (%1) to (%2)\r\n\r\nThe system returned error: %3")
                 .arg(tempFile, target, reason));
     }
     return target;

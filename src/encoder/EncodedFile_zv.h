@@ -15,6 +15,7 @@ class TzvTrack;
 QString EncodedFilePath(const TzvTrack& track, const QString& outputPath);
 
 /// Writes the tags of track into tempFile, moves it to EncodedFilePath (replacing an existing
-/// file only once the new one is in place), and returns the new path. Throws EZevoError when
-/// the folder cannot be made or the file cannot be moved; tempFile is then left to the caller.
+/// file only once the new one is in place), and returns the new path. Throws EZevoError naming
+/// the folder or the files and the system's reason when the folder cannot be made or the file
+/// cannot be moved; tempFile is then left to the caller (or gone, and nothing left behind).
 QString FinishEncodedFile(const TzvTrack& track, const QString& tempFile, const QString& outputPath);

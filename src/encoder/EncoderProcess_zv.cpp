@@ -2,29 +2,42 @@
 
 #include "core/Errors_zv.h"
 
+#include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 QString SystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+/// Makes fd the program's descriptor target, open across exec (a system call only: it runs in
+/// the forked child).
+bool InheritAs(int fd, int target) {
+    if (fd == target) return fcntl(target, F_SETFD, 0) == 0; // dup2 would leave close-on-exec set
+    return dup2(fd, target) >= 0;                            // the copy is open across exec
+}
 } // namespace
 
 TzvEncoderProcess::TzvEncoderProcess(const QStringList& argv) {
     if (argv.isEmpty()) throw EZevoError(QStringLiteral("No encoder program given"));
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw EZevoError(SystemError(errno));
-
+    // Everything the child needs is made before the fork: after it, in a process with other
+    // threads, the child may only make system calls.
+    QString program = argv.first();
+    if (!program.contains(u'/')) {
+        program = QStandardPaths::findExecutable(program);
+        if (program.isEmpty())
+            throw EZevoError(QStringLiteral("%1: %2").arg(argv.first(), SystemError(ENOENT)));
+    }
+    const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> bytes;
     for (const QString& arg : argv)
         bytes.push_back(arg.toLocal8Bit());
@@ -33,33 +46,59 @@ TzvEncoderProcess::TzvEncoderProcess(const QStringList& argv) {
         args.push_back(b.data());
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // The program gets default signal handling whatever this thread blocks.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) throw EZevoError(SystemError(errno));
+    // The child reports a failed exec through this pipe; a successful exec closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(input[0]);
+        close(input[1]);
+        throw EZevoError(SystemError(error));
+    }
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const pid_t parent = getpid();
 
-    const int result = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(pipeEnds[0]);
-    if (result != 0) {
-        close(pipeEnds[1]);
-        pid_ = -1;
-        throw EZevoError(QStringLiteral("%1: %2").arg(argv.first(), SystemError(result)));
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The program ends with the thread that started it: a killed player takes it along
+        // instead of leaving it to finish a file no one will use. A parent gone before the
+        // request would never send the signal, so that case ends here.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        // Default signal handling whatever this thread blocks or ignores.
+        signal(SIGPIPE, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (InheritAs(input[0], STDIN_FILENO) && devNull >= 0 && InheritAs(devNull, STDOUT_FILENO) &&
+            InheritAs(devNull, STDERR_FILENO))
+            execv(path.constData(), args.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof(error));
+        _exit(127);
     }
-    input_ = pipeEnds[1];
+    const int forkError = errno;
+    close(input[0]);
+    close(report[1]);
+    if (pid_ < 0) {
+        close(input[1]);
+        close(report[0]);
+        pid_ = -1;
+        throw EZevoError(QStringLiteral("%1: %2").arg(argv.first(), SystemError(forkError)));
+    }
+    int execError = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &execError, sizeof(execError));
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == ssize_t(sizeof(execError))) {
+        close(input[1]);
+        Stop();
+        throw EZevoError(QStringLiteral("%1: %2").arg(argv.first(), SystemError(execError)));
+    }
+    input_ = input[1];
 }
 
 TzvEncoderProcess::~TzvEncoderProcess() {

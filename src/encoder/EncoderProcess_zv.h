@@ -1,9 +1,11 @@
 #pragma once
 // The external encoder program, started with an argument list (no shell, so no text of a track
 // can change what runs) and fed through a pipe on its standard input. Its own output goes to
-// /dev/null; the encoded file is named on its command line.
+// /dev/null; the encoded file is named on its command line. The program is killed when the
+// thread that started it ends, so it never outlives a killed process; that thread must
+// therefore keep running until Stop.
 //
-// Thread: one thread at a time. The thread that writes should block SIGPIPE
+// Thread: one thread at a time, the one that made the object. The thread that writes should block SIGPIPE
 // (TzvEncoderProcess::BlockBrokenPipe) so that a dying program gives a failed Write, not the
 // end of the process.
 

@@ -224,7 +224,12 @@ bool CopyFileNoReplace(const QString& from, const QString& to, QString* error) {
         const qint64 n = source.read(buffer.data(), buffer.size());
         if (n < 0) return fail(source.errorString());
         if (n == 0) break;
-        if (part.write(buffer.constData(), n) != n) return fail(part.errorString());
+        // A full disk first takes part of a block without an error; writing the rest names it.
+        for (qint64 done = 0; done < n;) {
+            const qint64 written = part.write(buffer.constData() + done, n - done);
+            if (written <= 0) return fail(part.errorString());
+            done += written;
+        }
     }
     if (!part.flush() || ::fsync(part.handle()) != 0) return fail(part.errorString());
     if (QFileInfo(part.fileName()).size() != source.size())

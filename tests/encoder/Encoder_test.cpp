@@ -20,8 +20,27 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 namespace {
+
+/// A file system of 16 KB (a tmpfs) mounted on a new folder for the life of the object; not
+/// mounted where that is not allowed.
+class TinyFileSystem {
+public:
+    explicit TinyFileSystem(const QString& folder) : folder_(folder) {
+        QDir().mkpath(folder);
+        mounted_ = mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~TinyFileSystem() {
+        if (mounted_) umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
 
 class EncoderTest : public EncoderFixture {
 protected:
@@ -165,6 +184,47 @@ TEST_F(EncoderTest, AFailedJobIsShownLoggedAndLeavesNoFiles) {
         EXPECT_TRUE(LogLines().join(u'\n').contains(QStringLiteral("Error! Encoding failed with error: ") +
                                                     firstLine));
         EXPECT_TRUE(FilesBelow(File(QStringLiteral("out"))).isEmpty());
+        EXPECT_TRUE(FilesBelow(File(QStringLiteral("tmp"))).isEmpty());
+    }
+}
+
+TEST_F(EncoderTest, AFullDiskIsNamedWithTheFileAndTheSystemsReason) {
+    // 30 s of tone: an MP3 several times the size of the file system.
+    TzvTrackList& cd = ReadDisc({{1000, 75 * 30}});
+    const QString full = File(QStringLiteral("full"));
+    TinyFileSystem tiny(full);
+    if (!tiny.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    struct Case {
+        const char* name;
+        QString temp;       // the temporary folder while the job runs
+        QString outputPath; // the encoder's output folder
+        QString start;      // how the error box starts
+        QString end;        // and ends
+    };
+    const Case cases[] = {
+        {"the temporary folder", full, File(QStringLiteral("out/")),
+         QStringLiteral("Unable to encode file (Track01.cda)\r\n\r\nThe encoder could not write the file ") +
+             full + QStringLiteral("/zv"),
+         QStringLiteral(".tmp (No space left on device)")},
+        {"the output folder", File(QStringLiteral("tmp")), full + u'/',
+         QStringLiteral("Unable to rename file (") + File(QStringLiteral("tmp/zv")),
+         QStringLiteral("/Unknown Album/01 - Unknown Artist - Track01.mp3)\r\n\r\nThe system returned error: "
+                        "No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedBoxes boxes;
+        qputenv("TMPDIR", c.temp.toLocal8Bit());
+        Encoder().SetOutputPath(c.outputPath);
+        ASSERT_TRUE(Encoder().Encode(*cd.Get(0)));
+        ASSERT_TRUE(WaitIdle());
+        qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        const QString text = boxes.Texts()[0];
+        EXPECT_TRUE(text.startsWith(c.start)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.end)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows"))) << text.toStdString();
+        EXPECT_TRUE(FilesBelow(full).isEmpty()) << FilesBelow(full).join(u' ').toStdString();
         EXPECT_TRUE(FilesBelow(File(QStringLiteral("tmp"))).isEmpty());
     }
 }
