@@ -124,11 +124,13 @@ void TzvEncodeThread::Encode(const QString& tempFile) {
         Fail(QStringLiteral("The input file could not be read (%1)")
                  .arg(TzvCustomStreamEngine::LibraryErrorText(audio::ErrorGetCode())));
     const int64_t length = audio::ChannelGetLength(channel);
+    audio::ChannelInfo info;
+    audio::ChannelGetInfo(channel, info);
 
     std::unique_ptr<TzvEncoderProcess> encoder;
     try {
         encoder = std::make_unique<TzvEncoderProcess>(
-            EncoderCommandLine(settings_.options, settings_.program, tempFile));
+            EncoderCommandLine(settings_.options, settings_.program, tempFile, int(info.freq)));
     } catch (const EZevoError& e) {
         Fail(QStringLiteral("The encoder could not be initialized (%1)").arg(e.Message()));
     }

@@ -76,10 +76,13 @@ QString EncoderProgram() {
 }
 
 QStringList EncoderCommandLine(const TzvEncoderOptions& options, const QString& program,
-                               const QString& outputFile) {
+                               const QString& outputFile, int sampleRate) {
     const TzvEncoderOptions defaults;
     QStringList args{program, QStringLiteral("-r"), QStringLiteral("-x"), QStringLiteral("--bitwidth"),
                      QStringLiteral("24")};
+    // Raw samples carry no rate: without it a 48 kHz track would be encoded slowed down.
+    if (sampleRate > 0 && sampleRate != 44100)
+        args << QStringLiteral("-s") << QString::number(sampleRate / 1000.0, 'g', 10);
     args += Words(Row(kQuality, options.Quality, defaults.Quality).option);
     args += Words(Row(kChannelMode, options.ChannelMode, defaults.ChannelMode).option);
     switch (options.EncoderMode) {

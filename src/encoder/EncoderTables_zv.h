@@ -43,6 +43,7 @@ QString EncoderProgram();
 /// The encoder's argument list, program first: raw 24-bit input with swapped bytes ("-r -x
 /// --bitwidth 24"), the quality and channel-mode switches, the mode's switches, "-" (the
 /// samples come on standard input) and outputFile. An index outside its table counts as the
-/// default setting's value.
+/// default setting's value. sampleRate: of the samples, in Hz; any other than the encoder's
+/// assumed 44100 is passed as "-s <kHz>" after "--bitwidth 24".
 QStringList EncoderCommandLine(const TzvEncoderOptions& options, const QString& program,
-                               const QString& outputFile);
+                               const QString& outputFile, int sampleRate = 44100);

@@ -54,6 +54,12 @@ TEST(EncoderTablesTest, TheCommandLineFollowsTheMode) {
                   expected)
             << c.name;
     }
+    // Samples at another rate than 44.1 kHz name their rate in kHz.
+    for (const auto& [rate, kHz] : {std::pair{48000, "48"}, std::pair{22050, "22.05"}}) {
+        const QStringList args =
+            EncoderCommandLine({}, QStringLiteral("lame"), QStringLiteral("out.mp3"), rate);
+        EXPECT_EQ(args.mid(5, 2), (QStringList{"-s", kHz})) << args.join(u' ').toStdString();
+    }
 }
 
 TEST(EncoderTablesTest, FinishedFilesAreNamedFromTheirTags) {
