@@ -44,6 +44,23 @@ std::optional<pid_t> OwnerOf(const QString& name) {
     return std::nullopt;
 }
 
+/// The mode a new file of this process gets: 0666 less the file-mode mask (read without changing
+/// it, which no thread may do while others create files).
+mode_t NewFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
 /// True while process pid exists, also when it belongs to another user.
 bool ProcessExists(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
@@ -59,6 +76,9 @@ TzvEncodeTempFile::TzvEncodeTempFile(const QString& folder) {
         throw EZevoError(QStringLiteral("No temporary file could be made in %1 (%2)")
                              .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
     path_ = QFile::decodeName(name);
+    // The encoder writes into this file and it becomes the music file: it gets the mode of any
+    // new file, not the private one of a temporary file.
+    ::fchmod(fd_, NewFileMode());
     // The lock lives as long as this process holds the file open: it tells the file of a running
     // job from a stale one even where the process number was reused or cannot be seen.
     ::flock(fd_, LOCK_EX | LOCK_NB);

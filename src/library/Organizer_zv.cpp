@@ -231,6 +231,8 @@ bool CopyFileNoReplace(const QString& from, const QString& to, QString* error) {
             done += written;
         }
     }
+    // The copy keeps the original's permissions, not the private ones of a temporary file.
+    part.setPermissions(source.permissions());
     if (!part.flush() || ::fsync(part.handle()) != 0) return fail(part.errorString());
     if (QFileInfo(part.fileName()).size() != source.size())
         return fail(QStringLiteral("the copy is not complete (%1 of %2 bytes)")

@@ -24,15 +24,16 @@
 
 namespace {
 
-/// A file system of 16 KB (a tmpfs) mounted on a new folder for the life of the object; not
-/// mounted where that is not allowed.
-class TinyFileSystem {
+/// A file system of size (a tmpfs, "16k") mounted on a new folder for the life of the object;
+/// not mounted where that is not allowed.
+class SmallFileSystem {
 public:
-    explicit TinyFileSystem(const QString& folder) : folder_(folder) {
+    SmallFileSystem(const QString& folder, const QByteArray& size) : folder_(folder) {
         QDir().mkpath(folder);
-        mounted_ = mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") == 0;
+        mounted_ = mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                         ("size=" + size).constData()) == 0;
     }
-    ~TinyFileSystem() {
+    ~SmallFileSystem() {
         if (mounted_) umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
     }
     bool Mounted() const { return mounted_; }
@@ -41,6 +42,15 @@ private:
     QString folder_;
     bool mounted_ = false;
 };
+
+/// The permissions of a new file as the process's file-mode mask leaves them.
+QFile::Permissions NewFilePermissions(const QString& folder) {
+    QFile probe(folder + QStringLiteral("/probe"));
+    probe.open(QIODevice::WriteOnly);
+    const QFile::Permissions permissions = probe.permissions();
+    probe.remove();
+    return permissions;
+}
 
 class EncoderTest : public EncoderFixture {
 protected:
@@ -133,19 +143,44 @@ TEST_F(EncoderTest, RippingATrackGivesAnMp3OfTheSameToneWithItsTagsAndName) {
     EXPECT_EQ(TzvPublicDataModule::Instance().ListByName(QStringLiteral("Queue"))->Count(), 0);
 }
 
-TEST_F(EncoderTest, ConvertingAFileWithoutTagsUsesTheUnknownNames) {
-    const QString wav = File(QStringLiteral("tone.wav"));
-    WriteToneWav(wav, {{600, 1.5}});
-    auto track = TrackOf(wav);
-    track->SetTrackNo(QStringLiteral("0"));
-    ASSERT_TRUE(Encoder().Encode(*track));
-    ASSERT_TRUE(WaitIdle());
+TEST_F(EncoderTest, ConvertingAFileWithoutTagsUsesTheUnknownNamesAndKeepsItsSpeed) {
     const QString target = File(QStringLiteral("out/Unknown Album/Unknown Artist - Unknown Title.mp3"));
-    ASSERT_EQ(FilesBelow(File(QStringLiteral("out"))), QStringList{target})
-        << boxes.Texts().join(u'\n').toStdString();
-    const WavData decoded = Decode(target);
-    EXPECT_NEAR(Frequency(decoded, 0.2, 1.0), 600, 10);
-    EXPECT_NEAR(double(decoded.samples.size()), 1.5 * 44100, 1152);
+    for (const int rate : {44100, 48000, 22050}) {
+        SCOPED_TRACE(rate);
+        const QString wav = File(QStringLiteral("tone.wav"));
+        WriteToneWav(wav, {{600, 1.5}}, rate);
+        auto track = TrackOf(wav);
+        track->SetTrackNo(QStringLiteral("0"));
+        ASSERT_TRUE(Encoder().Encode(*track));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(FilesBelow(File(QStringLiteral("out"))), QStringList{target})
+            << boxes.Texts().join(u'\n').toStdString();
+        // The same tone for the same time: samples read at another rate would change both.
+        const WavData decoded = Decode(target);
+        ASSERT_GT(decoded.rate, 0);
+        EXPECT_NEAR(Frequency(decoded, 0.2, 1.0), 600, 10);
+        EXPECT_NEAR(double(decoded.samples.size()) / decoded.rate, 1.5, 0.06);
+    }
+}
+
+TEST_F(EncoderTest, AFinishedFileGetsThePermissionsOfANewFile) {
+    const QString wav = File(QStringLiteral("tone.wav"));
+    WriteToneWav(wav, {{600, 1.0}});
+    const auto track = TrackOf(wav);
+    const QString target = File(QStringLiteral("out/Unknown Album/Unknown Artist - Unknown Title.mp3"));
+    const QFile::Permissions expected = NewFilePermissions(File(QString()));
+    SmallFileSystem other(File(QStringLiteral("other")), "4m");
+    // The file is renamed from the temporary folder or, from another file system, copied.
+    for (const QString& temp : {File(QStringLiteral("tmp")), File(QStringLiteral("other"))}) {
+        SCOPED_TRACE(temp.toStdString());
+        if (temp.endsWith(QStringLiteral("other")) && !other.Mounted()) continue;
+        qputenv("TMPDIR", temp.toLocal8Bit());
+        ASSERT_TRUE(Encoder().Encode(*track));
+        ASSERT_TRUE(WaitIdle());
+        qputenv("TMPDIR", File(QStringLiteral("tmp")).toLocal8Bit());
+        ASSERT_TRUE(QFile::exists(target)) << boxes.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(QFile(target).permissions(), expected);
+    }
 }
 
 TEST_F(EncoderTest, AFailedJobIsShownLoggedAndLeavesNoFiles) {
@@ -192,7 +227,7 @@ TEST_F(EncoderTest, AFullDiskIsNamedWithTheFileAndTheSystemsReason) {
     // 30 s of tone: an MP3 several times the size of the file system.
     TzvTrackList& cd = ReadDisc({{1000, 75 * 30}});
     const QString full = File(QStringLiteral("full"));
-    TinyFileSystem tiny(full);
+    SmallFileSystem tiny(full, "16k");
     if (!tiny.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
     struct Case {
         const char* name;
