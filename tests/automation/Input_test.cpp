@@ -77,9 +77,15 @@ TEST(AutomationInput, PathsThatAreNotRegularFilesAreRefusedAtOnceAndZevoKeepsAns
 TEST(AutomationInput, AHundredThousandLinesAreQueuedInStepsWhileZevoKeepsAnswering) {
     ZevoSession zevo;
     const QString good = zevo.ToneFile(QStringLiteral("good.wav"), 440, 5);
+    // 100,000 lines naming 1,000 files (links to one tone) a hundred times each.
+    QStringList names;
+    for (int i = 0; i < 1000; ++i) {
+        names << zevo.File(QStringLiteral("link%1.wav").arg(i));
+        ASSERT_TRUE(QFile::link(good, names.last()));
+    }
     ASSERT_TRUE(zevo.StartZevo());
     QString text;
-    for (int i = 0; i < 100000; ++i) text += good + QStringLiteral("\r\n");
+    for (int i = 0; i < 100000; ++i) text += names[i % 1000] + QStringLiteral("\r\n");
 
     QDBusMessage enqueue = QDBusMessage::createMethodCall(QStringLiteral("org.zevo.Zevo"), QStringLiteral("/org/zevo/Zevo"),
                                                           QStringLiteral("org.zevo.Zevo.Application"),
@@ -92,5 +98,5 @@ TEST(AutomationInput, AHundredThousandLinesAreQueuedInStepsWhileZevoKeepsAnsweri
     ASSERT_TRUE(WaitFor([&] { return pending.isFinished(); }, 120000));
     EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     ASSERT_EQ(zevo.Call(QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(zevo.WaitForPlaying(good));
+    EXPECT_TRUE(zevo.WaitForPlaying(names.first()));
 }
