@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -98,9 +99,25 @@ int main(int argc, char* argv[]) {
     };
     hooks.SaveAndFreeLibrary = [] { SaveLibrary(); };
 
-    // Ending the session closes the program as closing its window does, so settings are saved.
-    TzvCore::InstallEndSessionHandler([&] {
-        if (mainForm) mainForm->close();
+    // Ending the session (SIGTERM, SIGINT, SIGHUP) closes the program as closing its window
+    // does, so settings are saved. While the window is still being made, a box it shows (such
+    // as the media keys' without a session bus) would hold the start: such boxes go, and the
+    // window closes as soon as it exists.
+    auto closeWhenPossible = [&] {
+        if (mainForm) {
+            mainForm->close();
+            return true;
+        }
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        return false;
+    };
+    TzvCore::InstallEndSessionHandler([closeWhenPossible] {
+        if (closeWhenPossible()) return;
+        auto* retry = new QTimer(QCoreApplication::instance());
+        QObject::connect(retry, &QTimer::timeout, retry, [retry, closeWhenPossible] {
+            if (closeWhenPossible()) retry->deleteLater();
+        });
+        retry->start(50);
     });
     return TzvCore::Instance().Run(hooks);
 }

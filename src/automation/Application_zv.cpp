@@ -3,20 +3,26 @@
 #include "automation/AutomationHooks_zv.h"
 #include "core/Errors_zv.h"
 #include "core/Log_zv.h"
+#include "core/MessageBox_zv.h"
+#include "core/RegularFile_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "library/PublicDM.h"
+#include "library/StreamFormats_zv.h"
 #include "library/Tracklist_zv.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace {
 const QString kModule = QStringLiteral("Automation");
-
-// The file methods run one at a time per thread; the lock is re-entrant because AddFiles handles
-// events (and so further calls) while it waits for the library.
-std::recursive_mutex gFileLock;
 
 QString TrackText(QString (TzvTrack::*field)() const) {
     TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
@@ -33,6 +39,40 @@ QString TrimControls(const QString& text) {
     while (end > begin && text[end - 1].unicode() <= 0x20)
         --end;
     return text.mid(begin, end - begin);
+}
+
+// Message boxes raised inside a file method are collected for its reply: a remote caller is
+// never held by a box that waits for a click.
+class BoxesIntoReply {
+public:
+    BoxesIntoReply() {
+        previous_ = SetMessageSink([this](TzvBoxKind kind, const QString& text) {
+            std::lock_guard lock(mutex_);
+            if (kind != TzvBoxKind::Info) texts_ << text;
+            return false;
+        });
+    }
+    ~BoxesIntoReply() { SetMessageSink(std::move(previous_)); }
+    QString Text() const {
+        std::lock_guard lock(mutex_);
+        return texts_.join(u'\n');
+    }
+
+private:
+    TzvMessageSink previous_;
+    mutable std::mutex mutex_;
+    QStringList texts_;
+};
+
+// The refused names of a file list, the first few of them in full.
+QString RefusedText(const TzvAddResult& result) {
+    constexpr int kShown = 10;
+    const qsizetype count = result.refused.size();
+    QString text = QStringLiteral("%1 %2 not added:").arg(count).arg(QLatin1String(count == 1 ? "file was" : "files were"));
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, kShown); ++i)
+        text += u'\n' + ShortText(result.refused[i], 500);
+    if (count > kShown) text += QStringLiteral("\n... and %1 more").arg(count - kShown);
+    return text;
 }
 
 TzvTrackList* NamedList(const char* name) {
@@ -66,11 +106,65 @@ void TzvApplication::Guarded(const char* member, const std::function<void()>& wo
     }
 }
 
-void TzvApplication::FileOperation(const char* member, const std::function<void()>& work) {
-    Guarded(member, [&] {
-        std::lock_guard lock(gFileLock);
-        work();
+void TzvApplication::FileOperation(const char* member, std::function<void(Finish finish)> work) {
+    QDBusMessage request;
+    QDBusConnection bus(QString{});
+    const bool remote = calledFromDBus();
+    if (remote) {
+        setDelayedReply(true);
+        request = message();
+        bus = connection();
+    }
+    auto finished = std::make_shared<bool>(false);
+    Finish finish = [this, member, remote, request, bus, finished](const QString& error) mutable {
+        if (std::exchange(*finished, true)) return;
+        if (!error.isEmpty()) WriteLog(QStringLiteral("Error! %1: %2").arg(QLatin1String(member), error), kModule);
+        if (remote)
+            bus.send(error.isEmpty() ? request.createReply()
+                                     : request.createErrorReply(QDBusError::Failed, ShortText(error, 8000)));
+        fileOperationRunning_ = false;
+        QTimer::singleShot(0, this, [this] { RunNextFileOperation(); });
+    };
+    fileOperations_.push_back([work = std::move(work), finish]() mutable {
+        // A finish inside work waits until the boxes work raised have been collected.
+        auto inside = std::make_shared<bool>(true);
+        auto early = std::make_shared<std::optional<QString>>();
+        Finish finishLater = [inside, early, finish](const QString& error) mutable {
+            if (*inside)
+                *early = error;
+            else
+                finish(error);
+        };
+        QString error;
+        bool ended = false;
+        QString shown;
+        {
+            BoxesIntoReply boxes;
+            try {
+                work(finishLater);
+            } catch (const std::exception& e) {
+                error = ExceptionText(e);
+                ended = true;
+            }
+            shown = boxes.Text();
+        }
+        *inside = false;
+        if (early->has_value()) {
+            ended = true;
+            error = **early;
+        }
+        if (!shown.isEmpty()) error = error.isEmpty() ? shown : error + u'\n' + shown;
+        if (ended || !error.isEmpty()) finish(error);
     });
+    RunNextFileOperation();
+}
+
+void TzvApplication::RunNextFileOperation() {
+    if (fileOperationRunning_ || fileOperations_.empty()) return;
+    fileOperationRunning_ = true;
+    auto operation = std::move(fileOperations_.front());
+    fileOperations_.pop_front();
+    operation();
 }
 
 // ---- Playing track.
@@ -194,29 +288,52 @@ void TzvApplication::SmartVolume(bool enabled) {
 
 // ---- Files.
 
+void TzvApplication::PlayOneFile(const QString& path) {
+    bool scheme = false;
+    StreamKeyView(path, &scheme);
+    if (!scheme) {
+        if (const auto problem = RegularFileProblem(path))
+            throw EZevoError(QStringLiteral("Cannot play %1: %2").arg(ShortText(path, 500), *problem));
+    }
+    TzvPlayer::Instance().PlayFile(path);
+}
+
+void TzvApplication::AddFileList(const QString& fileList, const char* listName, bool playFirst, Finish finish) {
+    TzvPublicDataModule::Instance().AddFilesInSteps(fileList, NamedList(listName), playFirst,
+                                                    [finish](const TzvAddResult& result) {
+                                                        finish(result.refused.isEmpty() ? QString()
+                                                                                        : RefusedText(result));
+                                                    });
+}
+
 void TzvApplication::PlayFile(const QString& fileName) {
-    FileOperation("PlayFile", [&] { TzvPlayer::Instance().PlayFile(fileName); });
+    FileOperation("PlayFile", [this, fileName](Finish finish) {
+        PlayOneFile(fileName);
+        finish({});
+    });
 }
 
 void TzvApplication::PlayFileList(const QString& fileList) {
-    FileOperation("PlayFileList", [&] {
+    FileOperation("PlayFileList", [this, fileList](Finish finish) {
         const QString trimmed = TrimControls(fileList);
         // Any line break makes a list, so lists written with LF alone work as well.
-        if (!trimmed.contains(u'\r') && !trimmed.contains(u'\n'))
-            TzvPlayer::Instance().PlayFile(trimmed);
-        else
-            TzvPublicDataModule::Instance().AddFiles(fileList, NamedList("Queue"), true);
+        if (!trimmed.contains(u'\r') && !trimmed.contains(u'\n')) {
+            PlayOneFile(trimmed);
+            finish({});
+        } else {
+            AddFileList(fileList, "Queue", true, finish);
+        }
     });
 }
 
 void TzvApplication::EnqueueFileList(const QString& fileList) {
     FileOperation("EnqueueFileList",
-                  [&] { TzvPublicDataModule::Instance().AddFiles(fileList, NamedList("Queue"), false); });
+                  [this, fileList](Finish finish) { AddFileList(fileList, "Queue", false, finish); });
 }
 
 void TzvApplication::DatabaseAddFileList(const QString& fileList) {
     FileOperation("DatabaseAddFileList",
-                  [&] { TzvPublicDataModule::Instance().AddFiles(fileList, NamedList("Database"), false); });
+                  [this, fileList](Finish finish) { AddFileList(fileList, "Database", false, finish); });
 }
 
 // ---- Window.

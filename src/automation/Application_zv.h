@@ -3,9 +3,12 @@
 // org.zevo.Zevo.Application at /org/zevo/Zevo (described in org.zevo.Zevo.Application.xml).
 // Every member is a thin forwarder to the player, the engine, the playing track or the public
 // data module. Transport calls, Reset and Exit only post a command to the helper's relay and
-// return at once; the file methods run inside the call. An error inside a call becomes a D-Bus
-// error reply carrying its message. The five signals come from the helper's relay, never from
-// inside the code that caused them.
+// return at once. The file methods run one at a time in order of arrival; a list is added in
+// steps from the event loop, and the caller's reply comes when its files have been added (an
+// error reply names the files that were refused and why). A path is checked before anything
+// opens it. An error inside a call becomes a D-Bus error reply carrying its message, and a
+// message box raised inside a file method becomes part of that reply instead of holding it.
+// The five signals come from the helper's relay, never from inside the code that caused them.
 //
 // Thread: main (QtDBus delivers every call there, in order of arrival).
 
@@ -15,6 +18,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 
 class TzvApplication : public QObject, protected QDBusContext {
@@ -102,9 +106,19 @@ signals:
 private:
     /// Runs work; an error becomes the error reply of the current call (or a log line).
     void Guarded(const char* member, const std::function<void()>& work);
-    /// Runs a file method under the file lock.
-    void FileOperation(const char* member, const std::function<void()>& work);
+    /// Ends a file operation: the error text (empty: success) goes into the reply.
+    using Finish = std::function<void(const QString& error)>;
+    /// Queues a file method; work runs when the ones before it have finished and calls finish
+    /// once (an exception it throws finishes it with the message).
+    void FileOperation(const char* member, std::function<void(Finish finish)> work);
+    void RunNextFileOperation();
+    /// Plays path at once after checking it.
+    void PlayOneFile(const QString& path);
+    /// Adds the lines of fileList to the named list in steps, then finishes.
+    void AddFileList(const QString& fileList, const char* listName, bool playFirst, Finish finish);
 
     TzvObjectPtr<TzvApplicationHelper> helper_;
+    std::deque<std::function<void()>> fileOperations_;
+    bool fileOperationRunning_ = false;
     std::function<void()> onShutdown_;
 };

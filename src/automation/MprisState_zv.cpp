@@ -1,5 +1,6 @@
 #include "automation/MprisState_zv.h"
 
+#include "core/RegularFile_zv.h"
 #include "engine/Engine_zv.h"
 #include "library/StreamFormats_zv.h"
 
@@ -99,7 +100,7 @@ QString FileNameOfUri(const QString& uri) {
     const TzvStreamFormats& formats = TzvStreamFormats::Instance();
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isFile() || !formats.IsSupported(StreamKeyOf(path))) return {};
+        if (RegularFileProblem(path) || !formats.IsSupported(StreamKeyOf(path))) return {};
         return path;
     }
     return formats.IsSupported(url.scheme().toLower()) ? url.toString() : QString();

@@ -48,8 +48,7 @@ bool TZevoObject::LoadSettings() { return LoadObjectSettings(this, section_); }
 
 void TZevoObject::SaveSettings() {
     if (!storesSettings_) return;
-    SaveObjectSettings(this, section_);
-    PostToAll(ZM_SETTINGSSAVED);
+    if (SaveObjectSettings(this, section_)) PostToAll(ZM_SETTINGSSAVED);
 }
 
 void TZevoObject::BeginUpdate() { ++updateCount_; }

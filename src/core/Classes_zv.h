@@ -35,8 +35,8 @@ public:
     virtual void Changed() {}
     /// Reads the section; false when it does not exist (the defaults stay).
     virtual bool LoadSettings();
-    /// Writes the section and posts ZM_SETTINGSSAVED, when the object stores settings.
-    /// Throws EZevoError ("Cannot create key '%s'.") when the settings cannot be written.
+    /// Writes the section and posts ZM_SETTINGSSAVED, when the object stores settings. A file
+    /// that cannot be written is reported once by the settings store (no box, no error raised).
     virtual void SaveSettings();
 
     void BeginUpdate();

@@ -52,7 +52,8 @@ QString TzvCore::RecordVersion(const QString& version) {
     QFile::remove(TempFolder() + QLatin1String(kUpdateFileName));
     auto s = OpenSettings();
     const QString previous = s->value(QStringLiteral("Version")).toString();
-    s->setValue(QStringLiteral("Version"), version);
+    // Written only when it changes, so an unchanged start never has to write the file.
+    if (previous != version) s->setValue(QStringLiteral("Version"), version);
     if (!previous.isEmpty() && IsOlderVersion(previous, QStringLiteral("3.0.0.0"))) {
         s->remove(QStringLiteral("Compressor"));
         s->remove(QStringLiteral("DataBaseForm_1"));
@@ -67,10 +68,7 @@ QString TzvCore::RecordVersion(const QString& version) {
         s->endGroup();
         WriteLog(QStringLiteral("Removed the settings of version %1").arg(previous), QStringLiteral("Core"));
     }
-    s->sync();
-    if (s->status() != QSettings::NoError)
-        WriteLog(QStringLiteral("Error! Cannot write the settings file %1").arg(s->fileName()),
-                 QStringLiteral("Core"));
+    SyncSettings(*s);
     return previous;
 }
 

@@ -1,16 +1,24 @@
 #include "core/Registry_zv.h"
 
-#include "core/Errors_zv.h"
+#include "core/Dispatcher_zv.h"
 #include "core/Log_zv.h"
+#include "core/RegularFile_zv.h"
 #include "core/Util_zv.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
+const QString kModule = QStringLiteral("Settings");
+
 QByteArray DoubleBytes(double value) {
     QByteArray bytes(8, Qt::Uninitialized);
     std::memcpy(bytes.data(), &value, 8); // little-endian on every platform we build for
@@ -194,12 +202,6 @@ std::unique_ptr<QSettings> OpenSettings() {
     return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
 }
 
-QString SettingsKeyPath(const QString& section) {
-    QString path = QStringLiteral("HKEY_CURRENT_USER\\Software\\Zevo");
-    if (!section.isEmpty()) path += u'\\' + QString(section).replace(u'/', u'\\');
-    return path;
-}
-
 bool SettingsGroupExists(QSettings& settings, const QString& path) {
     if (path.isEmpty()) return true;
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
@@ -219,10 +221,20 @@ bool SettingsGroupExists(QSettings& settings, const QString& path) {
 
 bool LoadObjectSettings(QObject* object, const QString& section) {
     auto s = OpenSettings();
-    if (s->status() != QSettings::NoError) {
-        WriteLog(QStringLiteral("Error! Cannot read the settings file %1; using defaults for %2")
-                     .arg(s->fileName(), section.isEmpty() ? QStringLiteral("the root") : section),
-                 QStringLiteral("Settings"));
+    const QString file = s->fileName();
+    const QString part = section.isEmpty() ? QStringLiteral("the root") : section;
+    if (s->status() == QSettings::FormatError) {
+        WriteLog(QStringLiteral("Error! The settings file %1 is not in settings format; using defaults for %2")
+                     .arg(file, part),
+                 kModule);
+        return false;
+    }
+    if (!QFileInfo::exists(file)) return false;
+    // After a failed save the file is marked unwritable (AccessError), yet it still reads.
+    if (const auto problem = RegularFileProblem(file)) {
+        WriteLog(QStringLiteral("Error! Cannot read the settings file %1: %2; using defaults for %3")
+                     .arg(file, *problem, part),
+                 kModule);
         return false;
     }
     if (section.isEmpty() ? s->allKeys().isEmpty() : !SettingsGroupExists(*s, section)) return false;
@@ -233,22 +245,49 @@ bool LoadObjectSettings(QObject* object, const QString& section) {
 
 namespace {
 std::atomic<bool> gSavingEnabled{true};
+std::atomic_flag gSaveProblemReported = ATOMIC_FLAG_INIT;
 } // namespace
 
 void SetSettingsSaving(bool enabled) { gSavingEnabled = enabled; }
 
 bool SettingsSavingEnabled() { return gSavingEnabled; }
 
-void SaveObjectSettings(QObject* object, const QString& section) {
-    if (!gSavingEnabled) return;
+QString SettingsWriteProblem(const QString& file) {
+    const QFileInfo info(file);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        return QStringLiteral("cannot write in the folder %1: %2")
+            .arg(info.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    if (info.exists() && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (info.isDir()) return QStringLiteral("a folder stands where the file should be");
+    QSaveFile probe(file);
+    if (!probe.open(QIODevice::WriteOnly)) return probe.errorString();
+    probe.cancelWriting();
+    return {};
+}
+
+bool SyncSettings(QSettings& settings) {
+    settings.sync();
+    if (settings.status() == QSettings::NoError && settings.isWritable()) return true;
+    if (gSaveProblemReported.test_and_set()) return false;
+    QString reason = SettingsWriteProblem(settings.fileName());
+    if (reason.isEmpty()) reason = QStringLiteral("the file could not be written (is the disk full?)");
+    // Kept for the rest of the run: the status text is posted, not copied.
+    static QString notice;
+    notice = QStringLiteral("Settings cannot be saved to %1: %2. Changed settings will not be kept.")
+                 .arg(settings.fileName(), reason);
+    WriteLog(QStringLiteral("Error! ") + notice, kModule);
+    std::fprintf(stderr, "Zevo: %s\n", qPrintable(notice));
+    PostToAll(ZM_STATUSTEXT, 0, LPARAM(notice.utf16()));
+    return false;
+}
+
+bool SaveObjectSettings(QObject* object, const QString& section) {
+    if (!gSavingEnabled) return true;
     auto s = OpenSettings();
     if (!section.isEmpty()) s->beginGroup(section);
     WriteProperties(*s, object);
     if (!section.isEmpty()) s->endGroup();
-    s->sync();
-    if (s->status() != QSettings::NoError || !s->isWritable()) {
-        WriteLog(QStringLiteral("Error! Cannot write the settings file %1").arg(s->fileName()),
-                 QStringLiteral("Settings"));
-        throw EZevoError(QStringLiteral("Cannot create key '%1'.").arg(SettingsKeyPath(section)));
-    }
+    return SyncSettings(*s);
 }

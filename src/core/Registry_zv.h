@@ -35,16 +35,22 @@ public:
 /// Opens the settings file (INI). Each call gives an independent object.
 std::unique_ptr<QSettings> OpenSettings();
 
-/// The key path shown in errors: "HKEY_CURRENT_USER\Software\Zevo[\section]".
-QString SettingsKeyPath(const QString& section);
-
 /// Reads the persisted properties of object from section; false (and nothing changed) when the
-/// section does not exist or the file cannot be read (a log line says why).
+/// section does not exist or the file cannot be read (a log line names the file and the reason).
+/// A settings file that is readable is read even when it cannot be written.
 bool LoadObjectSettings(QObject* object, const QString& section);
-/// Writes every persisted property of object into section, in one go. Does nothing while
-/// saving is switched off (SetSettingsSaving).
-/// Throws EZevoError "Cannot create key '%s'." when the file cannot be written.
-void SaveObjectSettings(QObject* object, const QString& section);
+/// Writes every persisted property of object into section, in one go. Does nothing (and returns
+/// true) while saving is switched off (SetSettingsSaving). When the file cannot be written it
+/// returns false and the first such failure of the run is reported once (see SyncSettings);
+/// never throws and never asks the user, so nothing waits on it, not even the program's end.
+bool SaveObjectSettings(QObject* object, const QString& section);
+/// Writes settings to its file. On failure returns false and, the first time in the run, says
+/// that settings cannot be saved and why (the file and the system's reason) in the log, on
+/// standard error and in the main window's status bar (ZM_STATUSTEXT); never a message box.
+bool SyncSettings(QSettings& settings);
+/// Why file cannot be written, in the system's words ("Read-only file system"); empty when
+/// nothing stands in the way.
+QString SettingsWriteProblem(const QString& file);
 
 /// Switches saving of object settings on (the default) or off for the whole process. Programs
 /// that read the user's settings but must never change them (ZevoTool) switch it off first.

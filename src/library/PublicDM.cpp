@@ -3,6 +3,7 @@
 #include "core/Dispatcher_zv.h"
 #include "core/Errors_zv.h"
 #include "core/Log_zv.h"
+#include "core/RegularFile_zv.h"
 #include "core/MessageBox_zv.h"
 #include "core/Singletons_zv.h"
 #include "core/SynchedThreads.h"
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -175,53 +177,151 @@ void TzvPublicDataModule::WaitForLists() {
 
 // ---- Adding files.
 
-void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
+namespace {
+// Lines checked, or records handed to the target, per step.
+constexpr int kStepSize = 2000;
+} // namespace
+
+// One AddFiles run: lines are checked and become records a step at a time, then the records
+// join the target a step at a time.
+class TzvFileAdder {
+public:
+    TzvFileAdder(const QString& text, TzvTrackList* target, bool playFirst)
+        : target_(target), playFirst_(playFirst) {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+        lines_ = text.split(lineBreak, Qt::SkipEmptyParts);
+    }
+
+    /// Does the next step; true when all is done.
+    bool Step() {
+        if (nextLine_ < lines_.size()) {
+            CheckLines();
+            return false;
+        }
+        if (nextRecord_ < records_.size()) {
+            AddRecords();
+            return false;
+        }
+        if (target_ && result_.added > 0) {
+            const QString name = target_->Name();
+            if (name == QLatin1String("Database") || name == QLatin1String("Queue")) {
+                if (gHooks.RefreshNewTags)
+                    gHooks.RefreshNewTags(*target_);
+                else
+                    TzvDBMaintainer::Instance().RequestTagRefresh(true, name);
+            }
+        }
+        return true;
+    }
+
+    const TzvAddResult& Result() const { return result_; }
+
+private:
+    void CheckLines() {
+        const TzvStreamFormats& formats = TzvStreamFormats::Instance();
+        const qsizetype end = std::min(lines_.size(), nextLine_ + kStepSize);
+        // Lines that play lists append are walked too (the size is read again each step).
+        for (; nextLine_ < end; ++nextLine_) {
+            const QString line = lines_[nextLine_];
+            bool scheme = false;
+            const QString key = StreamKeyView(line, &scheme).toString().toLower();
+            if (scheme) {
+                if (formats.IsSupported(key)) Take(line);
+                continue;
+            }
+            const bool playList = key == QLatin1String(".m3u");
+            if (!playList && !formats.IsSupported(key)) continue;
+            const QString path = QDir::cleanPath(QFileInfo(line).absoluteFilePath());
+            if (const auto problem = RegularFileProblem(path)) {
+                result_.refused << line + QLatin1String(": ") + *problem;
+                continue;
+            }
+            if (!playList) {
+                Take(path);
+            } else if (const QString canonical = QFileInfo(path).canonicalFilePath();
+                       !readLists_.contains(canonical)) {
+                readLists_.insert(canonical); // each play list once, so lists naming each other end
+                TzvPublicDataModule::ReadM3U(path, lines_);
+            }
+        }
+    }
+
+    void Take(const QString& fileName) {
+        auto record = std::make_unique<TzvTrack>();
+        record->SetFileName(fileName);
+        if (playFirst_) {
+            playFirst_ = false;
+            if (gHooks.Play) gHooks.Play(*record); // the player keeps its own copy
+            // It plays now, and a queue does not get it for later as well.
+            if (!target_ || target_->ConsumeOnPlay()) {
+                ++result_.added;
+                return;
+            }
+        }
+        if (target_) records_.push_back(std::move(record));
+    }
+
+    void AddRecords() {
+        const std::size_t end = std::min(records_.size(), nextRecord_ + kStepSize);
+        std::vector<TzvTrack*> batch;
+        batch.reserve(end - nextRecord_);
+        for (std::size_t i = nextRecord_; i < end; ++i)
+            batch.push_back(records_[i].get());
+        const int before = target_->Count();
+        target_->AddTracks(batch);
+        result_.added += target_->Count() - before;
+        for (std::size_t i = nextRecord_; i < end; ++i)
+            records_[i].reset();
+        nextRecord_ = end;
+    }
+
+    TzvTrackList* target_;
+    bool playFirst_;
+    QStringList lines_;
+    qsizetype nextLine_ = 0;
+    QSet<QString> readLists_;
+    std::vector<std::unique_ptr<TzvTrack>> records_;
+    std::size_t nextRecord_ = 0;
+    TzvAddResult result_;
+};
+
+TzvAddResult TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
     if (QThread::currentThread() != thread())
         WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
     const QString status = QStringLiteral("Adding files from the Explorer...");
     SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     WaitForLists();
-
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(lineBreak, Qt::SkipEmptyParts);
-    const TzvStreamFormats& formats = TzvStreamFormats::Instance();
-    QSet<QString> readLists; // each play list once, so lists naming each other end
-    TzvTrackList scratch;
-    scratch.BeginUpdate();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i];
-        const QString key = StreamKeyOf(line);
-        if (key.toLower() == QLatin1String(".m3u")) {
-            const QString canonical = QFileInfo(line).canonicalFilePath();
-            if (canonical.isEmpty() || readLists.contains(canonical)) continue;
-            readLists.insert(canonical);
-            ReadM3U(line, lines);
-        } else if (formats.IsSupported(key)) {
-            scratch.AddNew()->SetFileName(line);
-        }
-    }
-    scratch.EndUpdate();
-
-    if (playFirst && scratch.Count() > 0) {
-        TzvTrack first; // the record leaves its list: the player keeps its own copy
-        first.Assign(*scratch.Get(0));
-        if (gHooks.Play) gHooks.Play(first);
-        if (target && target->ConsumeOnPlay()) scratch.Delete(0);
-    }
-    if (target) {
-        std::vector<TzvTrack*> records;
-        for (int i = 0; i < scratch.Count(); ++i)
-            records.push_back(scratch.Get(i));
-        target->AddTracks(records);
-        const QString name = target->Name();
-        if (name == QLatin1String("Database") || name == QLatin1String("Queue")) {
-            if (gHooks.RefreshNewTags)
-                gHooks.RefreshNewTags(*target);
-            else
-                TzvDBMaintainer::Instance().RequestTagRefresh(true, name);
-        }
+    TzvFileAdder adder(text, target, playFirst);
+    while (!adder.Step()) {
     }
     PostToAll(ZM_STATUSTEXT, 0, LPARAM(kEmptyText));
+    return adder.Result();
+}
+
+void TzvPublicDataModule::AddFilesInSteps(const QString& text, TzvTrackList* target, bool playFirst,
+                                          std::function<void(const TzvAddResult&)> done) {
+    static const QString status = QStringLiteral("Adding files from the Explorer...");
+    SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
+    if (!ListsLoaded() && !Loading()) StartLoading();
+    auto adder = std::make_shared<TzvFileAdder>(text, target, playFirst);
+    auto step = std::make_shared<std::function<void()>>();
+    // The function holds itself only through the timer calls it schedules.
+    *step = [this, adder, done = std::move(done), weakStep = std::weak_ptr(step)] {
+        auto again = weakStep.lock();
+        if (!again) return;
+        // Records added before the stored lists are in would be lost to the load.
+        if (!ListsLoaded()) {
+            QTimer::singleShot(20, this, [again] { (*again)(); });
+            return;
+        }
+        if (!adder->Step()) {
+            QTimer::singleShot(0, this, [again] { (*again)(); });
+            return;
+        }
+        PostToAll(ZM_STATUSTEXT, 0, LPARAM(kEmptyText));
+        if (done) done(adder->Result());
+    };
+    QTimer::singleShot(0, this, [step] { (*step)(); });
 }
 
 bool TzvPublicDataModule::CanAdd(const QString& fileName, const TzvTrackList& target) {

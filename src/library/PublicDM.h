@@ -52,6 +52,14 @@ struct TzvLibraryHooks {
 /// The names of the lists Zevo keeps in files ("Database", "Queue", "Radio"), in creation order.
 QStringList StoredListNames();
 
+/// What AddFiles did.
+struct TzvAddResult {
+    /// Records added to the target (or played).
+    int added = 0;
+    /// The names that were refused, each as "name: reason".
+    QStringList refused;
+};
+
 /// One row of the genre and rating tables.
 struct TzvLookupRow {
     int ID;
@@ -94,9 +102,18 @@ public:
     // ---- Adding files.
     /// Adds the files named in text (one a line; M3U play lists are expanded, each read once)
     /// whose key is a known stream format to target (none: only play). With playFirst the first
-    /// file is handed to the player (and, for a ConsumeOnPlay target, not queued as well). Waits,
-    /// handling events, until the stored lists are loaded. Announces itself with ZM_STATUSTEXT.
-    void AddFiles(const QString& text, TzvTrackList* target, bool playFirst);
+    /// file is handed to the player (and, for a ConsumeOnPlay target, not queued as well). A
+    /// local name is made absolute (against the current folder) and taken only when it is a
+    /// readable regular file (RegularFileProblem); the others come back in the result with the
+    /// reason. Stream addresses are taken as they are. Waits, handling events, until the stored
+    /// lists are loaded. Announces itself with ZM_STATUSTEXT.
+    TzvAddResult AddFiles(const QString& text, TzvTrackList* target, bool playFirst);
+    /// The same work in steps of a few thousand lines run from the event loop, so that a long
+    /// list never freezes the window and nothing waits: returns at once, and done gets the
+    /// result on the main thread when every file has been added (never after the module is
+    /// gone). Waits for the stored lists without blocking.
+    void AddFilesInSteps(const QString& text, TzvTrackList* target, bool playFirst,
+                         std::function<void(const TzvAddResult&)> done);
     /// True when fileName's key is a known stream format and target may take it (a Unique
     /// target does not hold it yet).
     static bool CanAdd(const QString& fileName, const TzvTrackList& target);

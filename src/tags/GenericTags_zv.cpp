@@ -1,5 +1,7 @@
 #include "tags/GenericTags_zv.h"
 
+#include "core/RegularFile_zv.h"
+
 #include <QFile>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -21,6 +23,8 @@ QString NumberText(unsigned int number) { return number ? QString::number(number
 } // namespace
 
 std::optional<TzvGenericTags> ReadGenericTags(const QString& fileName) {
+    // The tag library opens with a plain open(), which waits forever on a FIFO without a writer.
+    if (RegularFileProblem(fileName)) return std::nullopt;
     const QByteArray path = QFile::encodeName(fileName);
     TagLib::FileRef file(path.constData(), false);
     if (file.isNull() || !file.tag()) return std::nullopt;

@@ -2,10 +2,12 @@
 
 #include "core/CodePage_zv.h"
 #include "core/Log_zv.h"
+#include "core/RegularFile_zv.h"
 #include "tags/ID3V2Errors_zv.h"
 #include "tags/TagPicture_zv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -28,9 +30,11 @@ void TzvID3v2::Clear() {
 bool TzvID3v2::ReadFromFile(const QString& fileName, bool forWriting) {
     Clear();
     fileName_ = fileName;
-    if (!QFile::exists(fileName)) return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) throw EV2ReadFailOpen(fileName);
+    // Only a regular file has a tag: a FIFO or device named like a music file is never opened
+    // in a way that could wait, and counts as having none.
+    if (!QFileInfo(fileName).isFile()) return false;
+    QFile file;
+    if (!OpenRegularFile(file, fileName)) throw EV2ReadFailOpen(fileName);
     QString report;
     const bool found = ReadFromDevice(file, fileName, forWriting, &report);
     if (!report.isEmpty()) WriteLog(report, QStringLiteral("ID3V2"));
@@ -44,7 +48,7 @@ bool TzvID3v2::ReadFromDevice(QIODevice& device, const QString& fileName, bool f
 }
 
 bool TzvID3v2::SaveToFile() {
-    if (fileName_.isEmpty() || !QFile::exists(fileName_)) return false;
+    if (fileName_.isEmpty() || !QFileInfo(fileName_).isFile()) return false;
     const QByteArray image =
         BuildID3v2Image(frames_, info_, {options_.useCrc32, options_.optimize}, fileName_);
     WriteID3v2Image(fileName_, image, info_.totalSize);

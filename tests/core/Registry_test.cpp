@@ -165,16 +165,22 @@ TEST(SettingsStore, CorruptFileGivesDefaultsAndUnwritableFileRaises) {
     QDir().mkpath(SettingsFilePath());
     TzvSample defaults;
     EXPECT_FALSE(LoadObjectSettings(&defaults, QStringLiteral("Sample")));
-    try {
-        SaveObjectSettings(&defaults, QStringLiteral("Sample"));
-        FAIL() << "no error raised";
-    } catch (const EZevoError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot create key 'HKEY_CURRENT_USER\\Software\\Zevo\\Sample'."));
+    // Saving fails without an error or a box, and says so once, naming the file and the cause.
+    EXPECT_FALSE(SettingsWriteProblem(SettingsFilePath()).isEmpty());
+    CapturedBoxes boxes;
+    for (int i = 0; i < 3; ++i) {
+        bool saved = true;
+        EXPECT_NO_THROW(saved = SaveObjectSettings(&defaults, QStringLiteral("Sample")));
+        EXPECT_FALSE(saved);
     }
+    EXPECT_TRUE(boxes.Texts().isEmpty());
     TzvLog::Close();
     QFile log(TzvLog::FilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("Cannot write the settings file"));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("Settings cannot be saved to " + SettingsFilePath().toUtf8() + ": "), 1) << text.constData();
+    EXPECT_FALSE(text.contains("HKEY")) << text.constData();
+    EXPECT_EQ(SettingsWriteProblem(DataFolder() + QStringLiteral("Fine.conf")), QString());
 }
 
 TEST(AppSettings, DefaultsAndEnumerationFallback) {

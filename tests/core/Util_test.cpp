@@ -7,7 +7,9 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -186,6 +188,41 @@ TEST(Log, LineFormatRotationAndThreads) {
     const QList<QByteArray> lines = current.readAll().split('\n');
     EXPECT_EQ(lines.size(), 801); // 800 whole lines and the empty rest after the last break
     for (int i = 0; i < 800; ++i) EXPECT_TRUE(lines[i].contains("[T]") && lines[i].contains("line")) << i;
+}
+
+TEST(Log, LongTextsAreCutAndTheFileStaysBelowItsSize) {
+    struct Case {
+        qsizetype length;
+        bool cut;
+    };
+    const Case cases[] = {{0, false}, {TzvLog::kDefaultMaxTextLength, false},
+                          {TzvLog::kDefaultMaxTextLength + 1, true}, {16 * 1024 * 1024, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString text = QString(c.length, u'x');
+        const QString line = TzvLog::FormatLine(text, QStringLiteral("Automation"), true);
+        EXPECT_LE(line.size(), 41 + TzvLog::kDefaultMaxTextLength);
+        EXPECT_EQ(line.contains(QStringLiteral("[cut, %1 characters]").arg(c.length)), c.cut);
+    }
+
+    TestHome home;
+    TzvLog::Open();
+    TzvLog::SetMaxFileSize(64 * 1024);
+    for (int i = 0; i < 3000; ++i) WriteLog(QStringLiteral("line %1 ").arg(i) + QString(100, u'y'), QStringLiteral("T"));
+    WriteLog(QString(1 << 20, u'z'), QStringLiteral("T"));
+    WriteLog(QStringLiteral("the last line"), QStringLiteral("T"));
+    TzvLog::Close();
+    TzvLog::SetMaxFileSize(TzvLog::kDefaultMaxFileSize);
+    const QStringList files = QDir(LogFolder()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"Application.log", "Application.log.1"}));
+    for (const QString& name : files) EXPECT_LE(QFileInfo(LogFolder() + name).size(), 64 * 1024) << name.toStdString();
+    QFile current(TzvLog::FilePath());
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(current.readAll().trimmed().endsWith("the last line"));
+    // A new run keeps the previous run's current file as Errors.log and drops its older part.
+    TzvLog::Open();
+    TzvLog::Close();
+    EXPECT_EQ(QDir(LogFolder()).entryList(QDir::Files, QDir::Name), (QStringList{"Application.log", "Errors.log"}));
 }
 
 TEST(MessageBoxes, LineBreakMarkersAndSink) {

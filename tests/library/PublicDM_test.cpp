@@ -11,7 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -158,6 +161,72 @@ TEST_F(PublicDMTest, PlayFirstIntoTheQueuePlaysOneAndQueuesTheRest) {
     dm.AddFiles(text, dm.ListByName(QStringLiteral("History")), true);
     EXPECT_EQ(dm.ListByName(QStringLiteral("History"))->Count(), 2); // not a queue: both stay
     EXPECT_EQ(refreshed, QStringList{QStringLiteral("Queue")});
+}
+
+TEST_F(PublicDMTest, AddFilesTakesOnlyRegularFilesByTheirAbsoluteNames) {
+    const QString good = Touch(QStringLiteral("good.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music_ + QStringLiteral("pipe.mp3")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(music_ + QStringLiteral("folder.mp3")));
+    ASSERT_TRUE(QFile::link(music_ + QStringLiteral("loop.mp3"), music_ + QStringLiteral("loop.mp3")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), music_ + QStringLiteral("zero.mp3")));
+    Touch(QStringLiteral("pipes.m3u"), "pipe.mp3\ngood.mp3\n");
+    const struct {
+        const char* line;
+        const char* reason; // nullptr: added
+    } cases[] = {
+        {"pipe.mp3", "named pipe"},     {"folder.mp3", "folder"},       {"loop.mp3", "symbolic links"},
+        {"zero.mp3", "device"},         {"gone.mp3", "file not found"}, {"sub/../good.mp3", nullptr},
+        {"notes.txt", nullptr},         {"pipes.m3u", nullptr},
+    };
+    TzvPublicDataModule dm;
+    TzvTrackList* db = dm.ListByName(QStringLiteral("Database"));
+    TzvTrackList* queue = dm.ListByName(QStringLiteral("Queue"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const TzvAddResult result = dm.AddFiles(music_ + QLatin1String(c.line), queue, false);
+        if (c.reason) {
+            ASSERT_EQ(result.refused.size(), 1);
+            EXPECT_TRUE(result.refused[0].startsWith(music_ + QLatin1String(c.line) + QLatin1String(": ")));
+            EXPECT_TRUE(result.refused[0].contains(QLatin1String(c.reason))) << result.refused[0].toStdString();
+        } else {
+            EXPECT_TRUE(result.refused.isEmpty()) << result.refused.join(u',').toStdString();
+        }
+    }
+    // The list's pipe is not taken: only the good file, twice (once by name, once from the list).
+    ASSERT_EQ(queue->Count(), 2);
+    EXPECT_EQ(queue->Get(0)->FileName(), good);
+    EXPECT_EQ(queue->Get(1)->FileName(), good);
+
+    // A relative name is taken against the current folder; the record holds the absolute name.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(music_));
+    const TzvAddResult relative = dm.AddFiles(QStringLiteral("./good.mp3\npipe.mp3"), db, false);
+    QDir::setCurrent(before);
+    EXPECT_EQ(relative.added, 1);
+    EXPECT_EQ(relative.refused.size(), 1);
+    ASSERT_EQ(db->Count(), 1);
+    EXPECT_EQ(db->Get(0)->FileName(), good);
+}
+
+TEST_F(PublicDMTest, AddFilesInStepsKeepsTheLoopRunningAndEndsWithTheResult) {
+    const QString good = Touch(QStringLiteral("good.mp3"));
+    QString text;
+    for (int i = 0; i < 20000; ++i) text += good + u'\n';
+    text += music_ + QStringLiteral("gone.mp3");
+    TzvPublicDataModule dm;
+    TzvTrackList* queue = dm.ListByName(QStringLiteral("Queue"));
+    std::optional<TzvAddResult> result;
+    int turns = 0; // loop turns while the files were being added
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    dm.AddFilesInSteps(text, queue, false, [&](const TzvAddResult& r) { result = r; });
+    EXPECT_FALSE(result) << "returns before the work is done";
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 60000));
+    EXPECT_GT(turns, 5);
+    EXPECT_EQ(result->added, 20000);
+    EXPECT_EQ(result->refused, QStringList{music_ + QStringLiteral("gone.mp3: file not found")});
+    EXPECT_EQ(queue->Count(), 20000);
 }
 
 TEST_F(PublicDMTest, AddFileReadsTagsOfNewFilesOnly) {
