@@ -94,7 +94,8 @@ void TzvCrossFader::SyncCallback(audio::SyncHandle, audio::ChannelHandle channel
 
 std::optional<quint32> TzvCrossFader::TrackLevel() const {
     const Slot& s = slots_[size_t(current_)];
-    if (s.channel == 0 || !s.fadeInEnds.hasExpired() || audio::ChannelIsSliding(s.channel)) return std::nullopt;
+    if (s.channel == 0 || !s.fadeInEnds.hasExpired() || audio::ChannelIsSliding(s.channel))
+        return std::nullopt;
     // The channel's own level is read before its volume, so a fade is never taken for quiet.
     const quint32 levels = audio::ChannelGetLevel(s.channel);
     if (levels == kLevelError) return std::nullopt;
@@ -144,7 +145,8 @@ void TzvCrossFader::WatchTick() {
     }
     lastLevel_ = *levels;
     LearnUsualLevel(*levels);
-    const double quiet = std::min(tresHold_ * kLevelPerStep, kQuietShareOfUsual * usualSum_ / double(usualCount_));
+    const double quiet =
+        std::min(tresHold_ * kLevelPerStep, kQuietShareOfUsual * usualSum_ / double(usualCount_));
     const quint32 louder = std::max(*levels & 0xFFFF, *levels >> 16);
     // A track that has been silent all along has no usual level to fall below.
     if (usualSum_ > 0 && louder <= quiet) {

@@ -2,11 +2,11 @@
 // TzvCrossFader blends one track into the next: it fades the ending track out, asks the player
 // to start the next track over it (an overlapping load; the engine keeps the old channel
 // playing) and fades the new one in. Fixed mode starts the cross-fade FadeOutTime and
-// OverlapTime seconds before the end (never while the track still fades in); smart mode starts it once the last 30 seconds of a track
-// have been quiet for Period x 50 ms, and at the fixed points when the end never turns quiet.
-// Quiet is judged on the track's own sound (before the channel's volume), only once its fade-in
-// has finished, and only well below the track's usual level, so a quiet track is never taken
-// for a quiet end. Every start, cross-faded or not, begins at volume 0 and fades in (over 150 ms
+// OverlapTime seconds before the end (never while the track still fades in); smart mode starts
+// it once the last 30 seconds of a track have been quiet for Period x 50 ms, and at the fixed
+// points when the end never turns quiet. Quiet is judged on the track's own sound (before the
+// channel's volume), only once its fade-in has finished, and only well below the track's usual
+// level, so a quiet track is never taken for a quiet end. Every start, cross-faded or not, begins at volume 0 and fades in (over 150 ms
 // when the cross-fader is off). Radio and CD tracks never overlap. Section "CrossFader".
 //
 // Thread: main. The position syncs' callback runs on the audio layer's sync thread and only

@@ -15,8 +15,8 @@
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -41,8 +41,8 @@ protected:
         env.remove(QStringLiteral("ZEVO_WAV_OUTPUT"));
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"),
-                   {QStringLiteral("play"), address, QStringLiteral("--wav"), File(QStringLiteral("tool.wav")),
-                    QStringLiteral("--events")});
+                   {QStringLiteral("play"), address, QStringLiteral("--wav"),
+                    File(QStringLiteral("tool.wav")), QStringLiteral("--events")});
         ASSERT_TRUE(tool.waitForStarted());
     }
 
@@ -94,7 +94,9 @@ TEST_F(RadioEngineTest, AnAsxFromTheNetworkNeverLeadsToALocalPath) {
 TEST_F(RadioEngineTest, ToolPrintsTitlesWithoutControlsAndEndsOnCtrlCWhileAReadWaits) {
     // Escape sequences (CSI, OSC ending in BEL, a C1 CSI in UTF-8), BEL, TAB and DEL.
     const QByteArray titles = "Red\x1b[1;31mAlert\x1b[0m|Bell\x07 and \x1b]0;window\x07Title|"
-                              "Tab\tDel\x7f" "C1\xc2\x9b" "2JEnd";
+                              "Tab\tDel\x7f"
+                              "C1\xc2\x9b"
+                              "2JEnd";
     const QString url = server_->Url(QStringLiteral("/stream/tone.mp3?metaint=4000&every=16000&titles=") +
                                      RadioServer::Query(titles));
     QProcess tool;
