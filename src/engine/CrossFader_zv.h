@@ -6,8 +6,9 @@
 // it once the last 30 seconds of a track have been quiet for Period x 50 ms, and at the fixed
 // points when the end never turns quiet. Quiet is judged on the track's own sound (before the
 // channel's volume), only once its fade-in has finished, and only well below the track's usual
-// level, so a quiet track is never taken for a quiet end. Every start, cross-faded or not, begins at volume 0 and fades in (over 150 ms
-// when the cross-fader is off). Radio and CD tracks never overlap. Section "CrossFader".
+// level, so a quiet track is never taken for a quiet end. Every start, cross-faded or not,
+// begins at volume 0 and fades in (over 150 ms when the cross-fader is off). Radio and CD
+// tracks never overlap. Section "CrossFader".
 //
 // Thread: main. The position syncs' callback runs on the audio layer's sync thread and only
 // posts its user value (ZM_FADEOUTPOINT or ZM_FADENEXTPOINT) to this object.
