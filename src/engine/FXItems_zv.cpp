@@ -2,13 +2,17 @@
 
 #include "core/Dispatcher_zv.h"
 #include "core/MessageBox_zv.h"
+#include "core/RegularFile_zv.h"
 #include "core/Singletons_zv.h"
+#include "core/Util_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/effects/ParamEq.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace audio = zv::audio;
 
@@ -129,6 +133,40 @@ TzvEqualizer::TzvEqualizer(TzvFXItems* owner) : TzvCustomFX(owner, 10) {
     SetSection(QStringLiteral("Equalizer"));
     SetStoresSettings(true);
     SetGains(QStringLiteral("2;1;-1;0;1;0;-1;0;1;2"));
+}
+
+namespace {
+
+/// The text after "key=" in section of the settings file as it stands on its line, for a value
+/// written without quotes; none when the key is missing or its value is quoted.
+std::optional<QString> UnquotedSettingsText(const QString& section, const QString& key) {
+    QFile file;
+    if (!OpenRegularFile(file, SettingsFilePath())) return std::nullopt;
+    const QString header = u'[' + section + u']';
+    bool inSection = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line == header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inSection || equals <= 0 || line.left(equals).trimmed() != key) continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        if (value.startsWith(u'"')) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TzvEqualizer::LoadSettings() {
+    const bool found = TzvCustomFX::LoadSettings();
+    if (found)
+        if (const std::optional<QString> gains = UnquotedSettingsText(Section(), QStringLiteral("Gains")))
+            SetGains(*gains);
+    return found;
 }
 
 void TzvEqualizer::Attach(int slot, audio::ChannelHandle channel) {

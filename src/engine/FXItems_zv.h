@@ -158,6 +158,10 @@ public:
     /// Hands {centre, bandwidth, gain} to every band's effect (refusals ignored), then posts
     /// ZM_EQUALIZERCHANGED.
     void Changed() override;
+    /// The stored settings; Gains also as a person writes it into the settings file, without
+    /// quotes ("Gains=0;0;0;0;0;12;0;0;0;0"), where the settings store would stop at the first
+    /// ";" (it starts a comment there).
+    bool LoadSettings() override;
     /// The gains handed to the library for a channel at rate Hz: those that make the summed
     /// response meet every band's gain at its centre, or the band gains themselves when the
     /// library's range cannot do that.

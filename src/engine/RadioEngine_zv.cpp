@@ -3,6 +3,7 @@
 #include "core/CodePage_zv.h"
 #include "core/HttpClient_zv.h"
 #include "core/Log_zv.h"
+#include "core/RegularFile_zv.h"
 #include "engine/Engine_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/RadioPlaylist_zv.h"
@@ -16,6 +17,11 @@ namespace audio = zv::audio;
 namespace {
 
 const QString kModule = QStringLiteral("RadioEngine");
+
+/// An address fetched over the network (anything else is read as a local file).
+bool IsRemote(const QString& address) {
+    return address.contains(QLatin1String("://"));
+}
 
 } // namespace
 
@@ -87,11 +93,18 @@ QStringList TzvRadioEngine::ReadAsx(TzvTrack& track) {
             return playlist.Entries;
         }
         // An ASX that names another: followed unless it names itself, an address seen before,
-        // or the chain grows too long.
+        // or the chain grows too long. One from the network leads only to the network.
         visited << track.FileName();
         const QString next = AsxEntryRef(*text);
         if (next.isEmpty() || visited.contains(next) || redirects >= kMaxAsxRedirects || cancelled_)
             return {};
+        if (IsRemote(track.FileName()) && !IsRadioEntry(next)) {
+            WriteLog(QStringLiteral("Warning! Online .asx file redirects to something that is not a network "
+                                    "stream, not followed: ") +
+                         next,
+                     kModule);
+            return {};
+        }
         track.SetFileName(next);
         WriteLog(QStringLiteral("Online .asx file redirected to: ") + next, kModule);
     }
@@ -113,7 +126,7 @@ std::optional<QString> TzvRadioEngine::PlaylistText(const QString& address, cons
         QString reason;
         try {
             QByteArray bytes;
-            if (address.contains(QLatin1String("://"))) {
+            if (IsRemote(address)) {
                 zv::http::Options options;
                 options.connectTimeoutMs = kPlaylistTimeoutMs;
                 options.readTimeoutMs = kPlaylistTimeoutMs;
@@ -126,9 +139,11 @@ std::optional<QString> TzvRadioEngine::PlaylistText(const QString& address, cons
                         QStringLiteral("%1: HTTP status %2").arg(address).arg(response.status));
                 bytes = response.body;
             } else {
-                QFile file(address);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw EInOutError(QStringLiteral("%1: %2").arg(address, file.errorString()));
+                // The user's own playlist file; a FIFO or device never blocks or floods the load.
+                QFile file;
+                QString why;
+                if (!OpenRegularFile(file, address, &why))
+                    throw EInOutError(QStringLiteral("%1: %2").arg(address, why));
                 if (file.size() > kMaxPlaylistBytes)
                     throw EInOutError(
                         QStringLiteral("%1: larger than %2 bytes").arg(address).arg(kMaxPlaylistBytes));

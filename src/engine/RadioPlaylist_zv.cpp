@@ -18,8 +18,11 @@ std::optional<QString> QuotedAfter(const QString& text, qsizetype from) {
 } // namespace
 
 bool IsRadioEntry(const QString& entry) {
-    return entry.startsWith(QLatin1String("mms"), Qt::CaseInsensitive) ||
-           entry.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+    // A whole scheme and its "://": "http.mp3" or "mms/x" would be local paths.
+    static const char* const kSchemes[] = {"http://", "https://", "mms://", "mmsh://", "mmst://"};
+    for (const char* scheme : kSchemes)
+        if (entry.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 TzvRadioPlaylist ReadAsxRefs(const QString& text) {

@@ -15,7 +15,9 @@ struct TzvRadioPlaylist {
     std::optional<QString> Title;
 };
 
-/// True for an address the radio engine tries: it starts with "mms" or "http", in any case.
+/// True for an address the radio engine tries: a network stream, starting with "http://",
+/// "https://", "mms://", "mmsh://" or "mmst://" in any case. Never a local path: a playlist
+/// from the network must not make Zevo read the user's files.
 bool IsRadioEntry(const QString& entry);
 
 /// ASX: the value between the next two double quotes after each "<ref href" (any case),

@@ -9,7 +9,7 @@
 // length). A file that cannot be played is reported and the rest still play (the exit code is 1
 // then). It ends when the last track ends, or on Ctrl+C. An internet radio address (a stream,
 // or a PLS/ASX playlist) plays through the radio engine, and each new stream title is printed
-// ("Title: ...").
+// ("Title: ...") without control characters or terminal escape sequences.
 
 #include "app/AppWiring_zv.h"
 #include "core/AppSettings_zv.h"
@@ -171,6 +171,59 @@ void ReportDevice(const QStringList& devices) {
                 hint);
 }
 
+/// text without what a terminal would act on: escape sequences (ESC or the C1 codes CSI, OSC,
+/// DCS, SOS, PM, APC with what follows them up to their end) and every other control character
+/// (C0, DEL, C1). A station's title must not move the cursor, retitle the window or worse.
+QString WithoutControls(const QString& text) {
+    constexpr char16_t kEsc = 0x1B, kBel = 0x07, kCsi = 0x9B, kSt = 0x9C;
+    const auto isStringStart = [](char16_t c) { // OSC, DCS, SOS, PM, APC as C1 codes
+        return c == 0x9D || c == 0x90 || c == 0x98 || c == 0x9E || c == 0x9F;
+    };
+    const auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        char16_t c = text[i].unicode();
+        if (!isControl(c)) {
+            out += text[i++];
+            continue;
+        }
+        ++i;
+        if (c == kEsc && i < n) {
+            // The two-character forms of the C1 codes: ESC [ is CSI, ESC ] is OSC, and so on.
+            const char16_t next = text[i].unicode();
+            if (next >= 0x40 && next <= 0x5F) {
+                ++i;
+                c = char16_t(next + 0x40);
+            } else {
+                // ESC, intermediates (0x20-0x2F), one final character.
+                while (i < n && text[i].unicode() >= 0x20 && text[i].unicode() <= 0x2F)
+                    ++i;
+                if (i < n && text[i].unicode() >= 0x30 && text[i].unicode() <= 0x7E) ++i;
+                continue;
+            }
+        }
+        if (c == kCsi) {
+            // Parameters and intermediates (0x20-0x3F) up to one final character (0x40-0x7E).
+            while (i < n && text[i].unicode() >= 0x20 && text[i].unicode() <= 0x3F)
+                ++i;
+            if (i < n && text[i].unicode() >= 0x40 && text[i].unicode() <= 0x7E) ++i;
+        } else if (isStringStart(c)) {
+            // A control string runs to BEL or the string terminator (ST, or ESC \).
+            while (i < n) {
+                const char16_t d = text[i++].unicode();
+                if (d == kBel || d == kSt) break;
+                if (d == kEsc && i < n && text[i].unicode() == u'\\') {
+                    ++i;
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 QString StateText(quint16 state) {
     static const std::pair<quint16, const char*> kBits[] = {
         {esReady, "esReady"},
@@ -224,7 +277,7 @@ private:
     void PrintNewStreamTitle() {
         TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
         if (playing.SourceKind() != TzvPlayingTrack::kSourceRadio) return;
-        const QString title = playing.Title();
+        const QString title = WithoutControls(playing.Title());
         if (title.isEmpty() || title == lastTitle_) return;
         lastTitle_ = title;
         Line(QStringLiteral("Title: ") + title);

@@ -3,6 +3,7 @@
 // read back. Also how soon a pause and a volume change are heard.
 
 #include "EngineTestSupport.h"
+#include "Wav.h"
 
 #include "core/Registry_zv.h"
 #include "engine/CrossFader_zv.h"
@@ -14,6 +15,7 @@
 #include "library/PublicDM.h"
 #include "library/Tracklist_zv.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +45,13 @@ protected:
         const QString pathA = File(QStringLiteral("A.wav")), pathB = File(QStringLiteral("B.wav"));
         WriteToneWav(pathA, a);
         WriteToneWav(pathB, b);
+        return PlayFiles(pathA, pathB, tail, during);
+    }
+
+    /// Queues the two files, plays until the second has played for tail seconds after it
+    /// started, and returns the output.
+    WavData PlayFiles(const QString& pathA, const QString& pathB, double tail,
+                      const std::function<void()>& during = {}) {
         TzvTrackList& queue = LoadedList(QStringLiteral("Queue"));
         queue.AddNew()->SetFileName(pathA);
         queue.AddNew()->SetFileName(pathB);
@@ -103,6 +112,27 @@ TEST_F(CrossFaderTest, SmartModeHandsOverAfterPeriodOfQuietInTheLastThirtySecond
         silence -= kWindow / 2;
     EXPECT_GT(startB - silence, 0.25);
     EXPECT_LT(startB - silence, 1.3);
+}
+
+// With the settings as they come (smart mode), a quiet track is not a quiet end: it plays to
+// its end minus the overlap, even when it lies below the threshold all along.
+TEST_F(CrossFaderTest, SmartModePlaysAQuietTrackToItsEndMinusTheOverlap) {
+    struct Case {
+        double dbfs;
+        double seconds;
+    };
+    for (const Case& c : {Case{-18, 20}, Case{-30, 12}}) {
+        SCOPED_TRACE(c.dbfs);
+        const int overlap = Fader().OverlapTime(); // the settings as they come
+        const QString quiet = File(QStringLiteral("quiet.wav")), loud = File(QStringLiteral("loud.wav"));
+        zvtest::WriteSine(quiet, 400, c.seconds, 44100, 2, std::pow(10.0, c.dbfs / 20));
+        WriteToneWav(loud, {{1000, 3}});
+        const WavData out = PlayFiles(quiet, loud, 0.5);
+        const double startA = FirstTime(out, 400, 0.001, true);
+        const double startB = FirstTime(out, 1000, 0.02, true);
+        ASSERT_GE(startA, 0);
+        EXPECT_NEAR(startB - startA, c.seconds - overlap, 0.4);
+    }
 }
 
 TEST_F(CrossFaderTest, OffTracksFollowEachOtherAndEveryStartFadesInOver150Ms) {

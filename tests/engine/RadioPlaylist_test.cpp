@@ -56,6 +56,12 @@ TEST(RadioPlaylistTest, PlsEntriesAreTheAcceptedFilesInOrder) {
          "[playlist]\nNumberOfEntries=1\nFile1=ftp://x\nTitle1=T\n",
          {},
          std::nullopt},
+        {"only whole network schemes, never a local path",
+         "[playlist]\nNumberOfEntries=8\nFile1=httpdocs/song.mp3\nFile2=mms.wma\nFile3=http:/etc/passwd\n"
+         "File4=file:///etc/passwd\nFile5=HTTPS://s.example/a\nFile6=mmsh://h.example/b\n"
+         "File7=mmst://t.example/c\nFile8=/dev/zero\n",
+         {"HTTPS://s.example/a", "mmsh://h.example/b", "mmst://t.example/c"},
+         QString()},
     };
     for (const Case& c : cases) {
         const TzvRadioPlaylist playlist = ReadPls(QString::fromUtf8(c.text));

@@ -2,6 +2,7 @@
 // rendered file, the user's settings are read and never written, and a bad --eq is refused.
 
 #include "EngineTestSupport.h"
+#include "Wav.h"
 
 #include "core/Util_zv.h"
 
@@ -59,6 +60,32 @@ TEST_F(RenderCommandTest, ChainAndEqualizerAreHeardAndSettingsStayUnwritten) {
     QFile file(SettingsFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// The stored equalizer is heard in every program that plays, whether Zevo wrote the gains (in
+// quotes) or a person did (without: the settings store takes ";" for the start of a comment).
+TEST_F(RenderCommandTest, TheStoredEqualizerIsHeardInRenderAndPlay) {
+    const QString in = File(QStringLiteral("tone.wav"));
+    zvtest::WriteSine(in, 1000, 2.0, 44100, 2, 0.05);
+    const QString out = File(QStringLiteral("out.wav"));
+    const QByteArray plainSound = "[CrossFader]\nActive=False\n[SmartVolume]\nActive=False\n"
+                                  "[PreAmp]\nLevel=0\n";
+    for (const char* gains : {"0;0;0;0;0;12;0;0;0;0", "\"0;0;0;0;0;12;0;0;0;0\""}) {
+        SCOPED_TRACE(gains);
+        QFile settings(SettingsFilePath());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(plainSound + "[Equalizer]\nActive=True\nPreset=-1\nGains=" + gains + "\n");
+        settings.close();
+        ASSERT_EQ(Render({in, QStringLiteral("-o"), out, QStringLiteral("--chain")}), 0);
+        EXPECT_NEAR(LevelDb(out, 1000) - 20 * std::log10(0.05), 12, 1.0);
+        QProcess play;
+        play.start(QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"),
+                   {QStringLiteral("play"), in, QStringLiteral("--wav"), out});
+        ASSERT_TRUE(play.waitForFinished(30000));
+        ASSERT_EQ(play.exitCode(), 0) << play.readAllStandardError().toStdString();
+        EXPECT_NEAR(20 * std::log10(ToneAmplitude(ReadWav(out), 0.8, 0.4, 1000)) - 20 * std::log10(0.05), 12,
+                    1.0);
+    }
 }
 
 TEST_F(RenderCommandTest, AnEqualizerChoiceThatIsNeitherPresetNorTenGainsIsRefused) {
