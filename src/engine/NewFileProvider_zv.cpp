@@ -131,7 +131,8 @@ const TzvTrack& TzvNewFileProvider::NextTrack(bool userRequest) {
     return Choose({userRequest, playing->FileName(), nullptr});
 }
 
-const TzvTrack& TzvNewFileProvider::TrackAfterFailure(const QString& failedFile, const QSet<QString>& failed) {
+const TzvTrack& TzvNewFileProvider::TrackAfterFailure(const QString& failedFile,
+                                                      const QSet<QString>& failed) {
     return Choose({false, failedFile, &failed});
 }
 
@@ -153,8 +154,8 @@ const TzvTrack& TzvNewFileProvider::Choose(const Request& request) {
 
     TzvTrackList* library = List("Database");
     if (!CanSupply(library)) return result_;
-    const bool mayPlay = Holds(*library, request.after) ||
-                         (request.user && activeView_ == View::Library) || dbPlay_ || request.after.isEmpty();
+    const bool mayPlay = Holds(*library, request.after) || (request.user && activeView_ == View::Library) ||
+                         dbPlay_ || request.after.isEmpty();
     if (!mayPlay) return result_;
     if (randomPlay_ && dbRandomMode_ == rmRated)
         PickRated(*library, request);

@@ -43,7 +43,8 @@ QString SkippedText(const QString& fileName, const QString& reason) {
 QString StoppedText(const QString& fileName, const QString& reason, int failures) {
     if (failures > 1)
         return QStringLiteral("Playback stopped: none of the %1 tracks tried could be played").arg(failures);
-    return QStringLiteral("Playback stopped: \"%1\" could not be played: %2").arg(ShownName(fileName), reason);
+    return QStringLiteral("Playback stopped: \"%1\" could not be played: %2")
+        .arg(ShownName(fileName), reason);
 }
 
 } // namespace

@@ -179,8 +179,8 @@ TEST_F(NewFileProviderTest, AfterAFailureTheChoiceGoesOnPastEveryFailedFile) {
         const char* passOver;
         const char* next;
     } cases[] = {
-        {false, "l2", "l2", "l3"},       {false, "l2", "l2 l3", "l4"}, {false, "l4", "l4", ""},
-        {true, "l4", "l4 l1", "l2"},     {true, "l3", "l1 l2 l3 l4", ""},
+        {false, "l2", "l2", "l3"},   {false, "l2", "l2 l3", "l4"},    {false, "l4", "l4", ""},
+        {true, "l4", "l4 l1", "l2"}, {true, "l3", "l1 l2 l3 l4", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.failed) + " / " + c.passOver);

@@ -199,7 +199,7 @@ TEST_F(PlayerTest, ATrackThatCannotBePlayedIsSkipped) {
             [&] { return recorder.Count(ZM_CHANNELENDED) == 2 && failed.size() == 1 && Idle(); }, 8000));
         EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 2);
         QStringList played = FileNames(List("History")); // the last first
-        if (c.random) played.sort();                       // in either order
+        if (c.random) played.sort();                     // in either order
         EXPECT_EQ(played, (c.random ? QStringList{"one.wav", "two.wav"} : QStringList{"two.wav", "one.wav"}));
         EXPECT_EQ(failed, QStringList{bad});
         ASSERT_FALSE(status.texts.isEmpty());
