@@ -217,22 +217,25 @@ void TzvEngine::LoaderFinished(TzvTrackLoader* loader) {
     ZevoFree(loader->TakeEngine());
     Close();
     playing.SetStatusText(status);
+    emit LoadFailed(loader->Track(), status.isEmpty() ? loader->ErrorText() : status);
 }
 
 void TzvEngine::CheckLoads() {
-    bool closeLast = false;
+    TzvTrack timedOut; // the last load, when it is the one given up
     {
         std::lock_guard guard(loadingLock_);
         const qint64 now = TzvTrackLoader::Tick();
         for (TzvTrackLoader* loader : loading_) {
             if (loader->Cancelled() || now - loader->StartTick() <= qint64(loadTimeOut_) * 1000) continue;
             loader->Cancel();
-            if (loader == loading_.back()) closeLast = true;
+            if (loader == loading_.back()) timedOut.Assign(loader->Track());
         }
     }
-    if (!closeLast) return;
+    if (timedOut.FileName().isEmpty()) return;
+    const QString reason = QStringLiteral("Timeout while loading");
     Close();
-    TzvPlayingTrack::Instance().SetStatusText(QStringLiteral("Timeout while loading"));
+    TzvPlayingTrack::Instance().SetStatusText(reason);
+    emit LoadFailed(timedOut, reason);
 }
 
 int TzvEngine::RunningLoads() const {

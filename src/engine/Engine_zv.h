@@ -172,6 +172,10 @@ public:
 signals:
     /// Every change of the state word, including the bits changed without ZM_ENGINESTATECHANGED.
     void StateWordChanged(quint16 state);
+    /// A load that was not cancelled ended without a channel (the stream could not be opened,
+    /// or it took longer than LoadTimeOut): the track and why (the library error, the loader's
+    /// error or "Timeout while loading"). Emitted after the engine has closed.
+    void LoadFailed(const TzvTrack& track, const QString& reason);
 
 protected:
     void WndProc(TzvMessage& msg) override;

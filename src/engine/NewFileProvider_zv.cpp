@@ -27,12 +27,6 @@ TzvTrackList* List(const char* name) {
     return TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(name));
 }
 
-/// A radio station, or a record whose file is there.
-bool Playable(const TzvTrack& track) {
-    if (track.Format() == QLatin1String("RADIO")) return true;
-    return !track.State().Contains(tsFileNotFound) && QFileInfo::exists(track.FileName());
-}
-
 /// The rows the list's data source shows, in displayed order; none without a data source.
 std::vector<TzvTrack*> VisibleRows(const TzvTrackList& list) {
     const IzvTrackListView* view = list.DataSource();
@@ -44,8 +38,9 @@ bool CanSupply(const TzvTrackList* list) {
     return list && !VisibleRows(*list).empty();
 }
 
-bool HoldsPlayingTrack(const TzvTrackList& list, const QString& playing) {
-    return !playing.isEmpty() && list.FindByFileName(playing);
+/// True when list has a record of file.
+bool Holds(const TzvTrackList& list, const QString& file) {
+    return !file.isEmpty() && list.FindByFileName(file);
 }
 
 } // namespace
@@ -120,18 +115,31 @@ std::size_t TzvNewFileProvider::RandomIndex(std::size_t size) {
 
 // ---- Choosing.
 
-const TzvTrack& TzvNewFileProvider::NextTrack(bool userRequest) {
-    result_.Clear();
-    const std::unique_ptr<TzvTrack> playing = TzvPlayingTrack::Instance().TrackCopy();
-    const QString playingFile = playing->FileName();
+bool TzvNewFileProvider::Playable(const TzvTrack& record, const Request& request) {
+    if (request.passOver && request.passOver->contains(record.FileName())) return false;
+    if (record.Format() == QLatin1String("RADIO")) return true;
+    return !record.State().Contains(tsFileNotFound) && QFileInfo::exists(record.FileName());
+}
 
-    if (repeatSong_ && !userRequest && !playingFile.isEmpty()) {
+const TzvTrack& TzvNewFileProvider::NextTrack(bool userRequest) {
+    const std::unique_ptr<TzvTrack> playing = TzvPlayingTrack::Instance().TrackCopy();
+    if (repeatSong_ && !userRequest && !playing->FileName().isEmpty()) {
+        result_.Clear();
         result_.Assign(*playing);
         return result_;
     }
+    return Choose({userRequest, playing->FileName(), nullptr});
+}
 
+const TzvTrack& TzvNewFileProvider::TrackAfterFailure(const QString& failedFile,
+                                                      const QSet<QString>& failed) {
+    return Choose({false, failedFile, &failed});
+}
+
+const TzvTrack& TzvNewFileProvider::Choose(const Request& request) {
+    result_.Clear();
     TzvTrackList* queue = List("Queue");
-    if (CanSupply(queue) && PickFrom(*queue, userRequest)) return result_;
+    if (CanSupply(queue) && PickFrom(*queue, request)) return result_;
 
     const struct {
         const char* name;
@@ -140,19 +148,19 @@ const TzvTrack& TzvNewFileProvider::NextTrack(bool userRequest) {
     for (const auto& side : sideLists) {
         TzvTrackList* list = List(side.name);
         if (!CanSupply(list)) continue;
-        if (!HoldsPlayingTrack(*list, playingFile) && !(userRequest && activeView_ == side.view)) continue;
-        if (PickFrom(*list, userRequest)) return result_;
+        if (!Holds(*list, request.after) && !(request.user && activeView_ == side.view)) continue;
+        if (PickFrom(*list, request)) return result_;
     }
 
     TzvTrackList* library = List("Database");
     if (!CanSupply(library)) return result_;
-    const bool mayPlay = HoldsPlayingTrack(*library, playingFile) ||
-                         (userRequest && activeView_ == View::Library) || dbPlay_ || playingFile.isEmpty();
+    const bool mayPlay = Holds(*library, request.after) || (request.user && activeView_ == View::Library) ||
+                         dbPlay_ || request.after.isEmpty();
     if (!mayPlay) return result_;
     if (randomPlay_ && dbRandomMode_ == rmRated)
-        PickRated(*library, userRequest);
+        PickRated(*library, request);
     else
-        PickFrom(*library, userRequest);
+        PickFrom(*library, request);
     return result_;
 }
 
@@ -163,18 +171,18 @@ const TzvTrack& TzvNewFileProvider::TrackForFile(const QString& path) {
     return result_;
 }
 
-bool TzvNewFileProvider::PickFrom(TzvTrackList& list, bool userRequest) {
+bool TzvNewFileProvider::PickFrom(TzvTrackList& list, const Request& request) {
     const bool random = list.ConsumeOnPlay() ? queueRandom_ : randomPlay_;
-    return random ? PickRandom(list, userRequest) : PickInGridOrder(list, userRequest);
+    return random ? PickRandom(list, request) : PickInGridOrder(list, request);
 }
 
-bool TzvNewFileProvider::PickRandom(TzvTrackList& list, bool userRequest) {
+bool TzvNewFileProvider::PickRandom(TzvTrackList& list, const Request& request) {
     TzvListWriteGuard bracket(list);
-    if (list.PlayPool().empty() && (repeatAll_ || userRequest)) BuildPools(list, {});
+    if (list.PlayPool().empty() && (repeatAll_ || request.user)) BuildPools(list, {});
     while (!list.PlayPool().empty()) {
         const std::size_t at = RandomIndex(list.PlayPool().size());
         TzvTrack* record = list.PlayPool()[at];
-        const bool found = Playable(*record);
+        const bool found = Playable(*record, request);
         if (found) result_.Assign(*record);
         if (list.ConsumeOnPlay())
             list.Remove(record); // leaves the pool with the list
@@ -185,28 +193,28 @@ bool TzvNewFileProvider::PickRandom(TzvTrackList& list, bool userRequest) {
     return false;
 }
 
-bool TzvNewFileProvider::PickInGridOrder(TzvTrackList& list, bool userRequest) {
+bool TzvNewFileProvider::PickInGridOrder(TzvTrackList& list, const Request& request) {
     bool emptyRow = false;
-    const bool found = WalkGridOrder(list, userRequest, emptyRow);
+    const bool found = WalkGridOrder(list, request, emptyRow);
     // Shown once the list is free again: other threads must not wait for the user.
     if (emptyRow) ShowInfo(QString::fromLatin1(kEmptyListText));
     return found;
 }
 
-bool TzvNewFileProvider::WalkGridOrder(TzvTrackList& list, bool userRequest, bool& emptyRow) {
+bool TzvNewFileProvider::WalkGridOrder(TzvTrackList& list, const Request& request, bool& emptyRow) {
     TzvListWriteGuard bracket(list);
     const std::vector<TzvTrack*> rows = VisibleRows(list);
     const int count = int(rows.size());
     int start = 0;
     if (!list.ConsumeOnPlay()) {
-        const TzvTrack* playing = list.FindByFileName(TzvPlayingTrack::Instance().FileName());
-        const auto it = playing ? std::find(rows.begin(), rows.end(), playing) : rows.end();
+        const TzvTrack* after = request.after.isEmpty() ? nullptr : list.FindByFileName(request.after);
+        const auto it = after ? std::find(rows.begin(), rows.end(), after) : rows.end();
         start = it == rows.end() ? 0 : int(it - rows.begin()) + 1;
     }
     for (int step = 0; step < count; ++step) {
         int row = start + step;
         if (row >= count) {
-            if (!repeatAll_ && !userRequest) return false;
+            if (!repeatAll_ && !request.user) return false;
             row -= count;
         }
         TzvTrack* record = rows[std::size_t(row)];
@@ -214,7 +222,7 @@ bool TzvNewFileProvider::WalkGridOrder(TzvTrackList& list, bool userRequest, boo
             emptyRow = true;
             return false;
         }
-        const bool found = Playable(*record);
+        const bool found = Playable(*record, request);
         if (found) result_.Assign(*record);
         if (list.ConsumeOnPlay()) list.Remove(record);
         if (found) return true;
@@ -222,8 +230,8 @@ bool TzvNewFileProvider::WalkGridOrder(TzvTrackList& list, bool userRequest, boo
     return false;
 }
 
-bool TzvNewFileProvider::PickRated(TzvTrackList& library, bool userRequest) {
-    if (dbRandomRatings_.Byte() == 0 && userRequest) {
+bool TzvNewFileProvider::PickRated(TzvTrackList& library, const Request& request) {
+    if (dbRandomRatings_.Byte() == 0 && request.user) {
         ShowWarning(QString::fromLatin1(kNoRatingsWarning));
         return false;
     }
@@ -235,13 +243,14 @@ bool TzvNewFileProvider::PickRated(TzvTrackList& library, bool userRequest) {
         while (!library.RatedPool().empty()) {
             const std::size_t at = RandomIndex(library.RatedPool().size());
             TzvTrack* record = library.RatedPool()[at];
-            const bool found = !record->State().Contains(tsFileNotFound);
+            const bool found = !record->State().Contains(tsFileNotFound) &&
+                               !(request.passOver && request.passOver->contains(record->FileName()));
             if (found) result_.Assign(*record);
             library.RemoveFromRatedPool(at);
             if (found) return true;
         }
     }
-    if (poolWasEmpty && userRequest) ShowWarning(QString::fromLatin1(kNoRatedTrackWarning));
+    if (poolWasEmpty && request.user) ShowWarning(QString::fromLatin1(kNoRatedTrackWarning));
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "core/Classes_zv.h"
 #include "library/Track_zv.h"
 
+#include <QSet>
 #include <random>
 #include <unordered_map>
 
@@ -57,6 +58,11 @@ public:
     /// commands (true); the automatic continuation and cross-fading (false). The result is the
     /// provider's own record, overwritten by the next request.
     const TzvTrack& NextTrack(bool userRequest);
+    /// The track to try after failedFile, which could not be played: chosen as the automatic
+    /// continuation after it would be (from where it stands in its list, never repeating it),
+    /// where every record whose file is in failed counts as missing, so that one row of
+    /// failures tries each track at most once. An empty track when none is left.
+    const TzvTrack& TrackAfterFailure(const QString& failedFile, const QSet<QString>& failed);
     /// A record for path with its tags read (the provider's own record, as NextTrack).
     const TzvTrack& TrackForFile(const QString& path);
 
@@ -105,12 +111,22 @@ private:
         SetDBRandomRatings(TzvRatingTypes::FromByte(quint8(int(flags))));
     }
 
+    /// What one choice goes by: who asks, the file the choice follows (the playing track's,
+    /// or the one that could not be played) and the files to pass over.
+    struct Request {
+        bool user = false;
+        QString after;
+        const QSet<QString>* passOver = nullptr;
+    };
+    /// A record the choice may take: a radio station, or a file that is there and not passed over.
+    static bool Playable(const TzvTrack& record, const Request& request);
+    const TzvTrack& Choose(const Request& request);
     /// Picks from list (random or in grid order); true when a track was found.
-    bool PickFrom(TzvTrackList& list, bool userRequest);
-    bool PickRandom(TzvTrackList& list, bool userRequest);
-    bool PickInGridOrder(TzvTrackList& list, bool userRequest);
-    bool WalkGridOrder(TzvTrackList& list, bool userRequest, bool& emptyRow);
-    bool PickRated(TzvTrackList& library, bool userRequest);
+    bool PickFrom(TzvTrackList& list, const Request& request);
+    bool PickRandom(TzvTrackList& list, const Request& request);
+    bool PickInGridOrder(TzvTrackList& list, const Request& request);
+    bool WalkGridOrder(TzvTrackList& list, const Request& request, bool& emptyRow);
+    bool PickRated(TzvTrackList& library, const Request& request);
     /// The rebuild of the pools of the list a grid (form or view) shows.
     void GridChanged(quintptr sender);
     std::size_t RandomIndex(std::size_t size);

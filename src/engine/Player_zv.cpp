@@ -1,5 +1,8 @@
 #include "engine/Player_zv.h"
 
+#include "core/Dispatcher_zv.h"
+#include "core/Errors_zv.h"
+#include "core/Log_zv.h"
 #include "core/Singletons_zv.h"
 #include "engine/DSPItems_zv.h"
 #include "engine/Engine_zv.h"
@@ -9,7 +12,11 @@
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 
+#include <QFileInfo>
+
 namespace {
+
+const QString kModule = QStringLiteral("Player");
 
 TzvTrackList* List(const char* name) {
     return TzvPublicDataModule::Instance().ListByName(QString::fromLatin1(name));
@@ -22,11 +29,33 @@ std::unique_ptr<TzvTrack> CopyOf(const TzvTrack& record) {
     return copy;
 }
 
+/// The name of a file without its folder; an address as it is.
+QString ShownName(const QString& fileName) {
+    return fileName.contains(QLatin1String("://")) ? fileName : QFileInfo(fileName).fileName();
+}
+
+/// The status bar text of a skipped track.
+QString SkippedText(const QString& fileName, const QString& reason) {
+    return QStringLiteral("Skipped \"%1\": %2").arg(ShownName(fileName), reason);
+}
+
+/// The status bar text of the stop after failures tracks in a row failed, the last one fileName.
+QString StoppedText(const QString& fileName, const QString& reason, int failures) {
+    if (failures > 1)
+        return QStringLiteral("Playback stopped: none of the %1 tracks tried could be played").arg(failures);
+    return QStringLiteral("Playback stopped: \"%1\" could not be played: %2")
+        .arg(ShownName(fileName), reason);
+}
+
 } // namespace
 
 TzvPlayer::TzvPlayer() {
     SetSection(QStringLiteral("Player"));
     SetStoresSettings(true);
+    // Direct: the next track is asked for while the engine reports the failure, before anything
+    // else can look at the stopped engine.
+    connect(&TzvEngine::Instance(), &TzvEngine::LoadFailed, this,
+            [this](const TzvTrack& track, const QString& reason) { GoOnAfter(track, reason); });
 }
 
 TzvPlayer& TzvPlayer::Instance() {
@@ -97,11 +126,63 @@ void TzvPlayer::PlayFile(const QString& path) {
 }
 
 void TzvPlayer::PlayTrack(const TzvTrack& track) {
+    failedInARow_.clear();
+    if (statusShown_) ShowStatus(QString());
     TzvEngine::Instance().LoadTrack(track, 0, false);
 }
 
 void TzvPlayer::PlayNextOverlapped() {
-    TzvEngine::Instance().LoadOverlapped(*NextTrack(false));
+    const std::unique_ptr<TzvTrack> next = NextTrack(false);
+    try {
+        TzvEngine::Instance().LoadOverlapped(*next);
+    } catch (const std::exception& e) {
+        GoOnAfter(*next, ExceptionText(e));
+    }
+}
+
+void TzvPlayer::Continue(const TzvTrack& track) {
+    try {
+        TzvEngine::Instance().LoadTrack(track, 0, false);
+    } catch (const std::exception& e) {
+        GoOnAfter(track, ExceptionText(e));
+    }
+}
+
+// ---- Tracks that cannot be played.
+
+void TzvPlayer::GoOnAfter(const TzvTrack& failed, QString reason) {
+    goingBack_ = false; // the track Previous asked for never played
+    std::unique_ptr<TzvTrack> track = CopyOf(failed);
+    for (;;) {
+        const QString file = track->FileName();
+        failedInARow_.insert(file);
+        emit TrackFailed(file, reason);
+        // Every file of this row counts as missing, so the choice comes to an end even when
+        // every track fails and the lists repeat.
+        std::unique_ptr<TzvTrack> next =
+            CopyOf(TzvNewFileProvider::Instance().TrackAfterFailure(file, failedInARow_));
+        if (next->FileName().isEmpty()) {
+            const QString text = StoppedText(file, reason, int(failedInARow_.size()));
+            WriteLog(QStringLiteral("Error! ") + text, kModule);
+            ShowStatus(text);
+            TzvEngine::Instance().Stop();
+            return;
+        }
+        WriteLog(QStringLiteral("Warning! Skipped %1: %2").arg(file, reason), kModule);
+        ShowStatus(SkippedText(file, reason));
+        try {
+            TzvEngine::Instance().LoadTrack(*next, 0, false);
+            return;
+        } catch (const std::exception& e) {
+            reason = ExceptionText(e);
+            track = std::move(next);
+        }
+    }
+}
+
+void TzvPlayer::ShowStatus(const QString& text) {
+    statusShown_ = !text.isEmpty();
+    SendToAll(ZM_STATUSTEXT, 0, statusShown_ ? LPARAM(text.utf16()) : 0);
 }
 
 // ---- Engine properties.
@@ -169,6 +250,7 @@ void TzvPlayer::WndProc(TzvMessage& msg) {
     switch (msg.Msg) {
     case ZM_CHANNELCREATED:
         channel_ = zv::audio::ChannelHandle(msg.wParam);
+        failedInARow_.clear();
         UpdateHistory();
         break;
     case ZM_CHANNELENDED:
@@ -176,7 +258,7 @@ void TzvPlayer::WndProc(TzvMessage& msg) {
         if (TzvEngine::Instance().HasState(esStopAfterCurrent))
             Stop();
         else
-            PlayTrack(*NextTrack(false));
+            Continue(*NextTrack(false));
         break;
     default:
         TZevoObject::WndProc(msg);

@@ -5,6 +5,10 @@
 // of the "History" list is always the track that plays. Its settings (section "Player") are the
 // display settings the player panel and the peak-level displays read.
 //
+// A track that cannot be played is skipped: the player says so (status bar text and log, naming
+// the file) and goes on with the track after it. It stops, saying so, once no track is left that
+// has not failed since the last one that played, so a list of bad files never loops.
+//
 // Thread: main.
 
 #include "core/Classes_zv.h"
@@ -12,6 +16,7 @@
 #include "engine/DisplayData_zv.h"
 #include "engine/audio/AudioDefs_zv.h"
 
+#include <QSet>
 #include <memory>
 
 class TzvTrack;
@@ -55,7 +60,8 @@ public:
     /// The engine's Close.
     void Reset();
     void PlayFile(const QString& path);
-    /// Loads a copy of track from its start (an empty track stops).
+    /// Loads a copy of track from its start (an empty track stops). A request of its own: the
+    /// tracks that failed before it no longer count.
     void PlayTrack(const TzvTrack& track);
     /// Loads the next track over the playing one (the cross-fader's call).
     void PlayNextOverlapped();
@@ -92,14 +98,29 @@ public:
     bool RepeatAll() const;
     void SetRepeatAll(bool on);
 
+signals:
+    /// A track could not be played (its file and why). Playback goes on with the next track
+    /// unless every track tried since the last one that played has failed.
+    void TrackFailed(const QString& fileName, const QString& reason);
+
 protected:
     void WndProc(TzvMessage& msg) override;
 
 private:
     void UpdateHistory();
+    /// Loads track as the continuation after another track (its end, or its failure); a track
+    /// the engine refuses at once counts as failed.
+    void Continue(const TzvTrack& track);
+    /// Skips failed, trying the tracks after it until one loads, or stops when none is left.
+    void GoOnAfter(const TzvTrack& failed, QString reason);
+    /// Shows text in the status bar (an empty text clears what the player showed there).
+    void ShowStatus(const QString& text);
 
     zv::audio::ChannelHandle channel_ = 0;
     bool goingBack_ = false;
+    /// The files that failed since the last track that played (or the last request).
+    QSet<QString> failedInARow_;
+    bool statusShown_ = false;
 
     zv::TzvGraphicDisplay graphicDisplay_ = zv::gdSpectrum;
     zv::TzvTimeDisplay timeDisplay_ = zv::tdPlayedTime;

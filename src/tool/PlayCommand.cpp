@@ -109,6 +109,14 @@ bool IsPlayList(const QString& file) {
     return StreamKeyOf(file).compare(QLatin1String(".m3u"), Qt::CaseInsensitive) == 0;
 }
 
+/// True when Zevo plays file's format; otherwise reports it and sets failed.
+bool Supported(const QString& file, bool& failed) {
+    if (TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file))) return true;
+    ReportError(kCommand, file, QStringLiteral("the extension is not supported"));
+    failed = true;
+    return false;
+}
+
 /// The files to play, M3U lists replaced by their entries. Each file that cannot be played (not
 /// a readable regular file, a format Zevo does not play) is reported and left out; failed is
 /// set then.
@@ -132,11 +140,9 @@ QStringList PlayableFiles(const QStringList& given, bool& failed) {
                 ReportError(kCommand, file, QStringLiteral("the play list names no file that exists"));
                 failed = true;
             }
-            files << entries;
-        } else if (!TzvStreamFormats::Instance().IsSupported(StreamKeyOf(file))) {
-            ReportError(kCommand, file, QStringLiteral("the extension is not supported"));
-            failed = true;
-        } else {
+            for (const QString& entry : std::as_const(entries))
+                if (Supported(entry, failed)) files << entry;
+        } else if (Supported(file, failed)) {
             files << QFileInfo(file).absoluteFilePath();
         }
     }
@@ -385,60 +391,44 @@ int PlayCommand(const QStringList& args) {
             if (files.isEmpty()) return finish(kExitFailure);
         }
     }
-    TzvTrackList& queue = PrepareList(files, options);
+    PrepareList(files, options);
     if (options.speed) engine.SetSpeed(*options.speed);
     if (options.reverse) engine.SetBackWards(true);
     if (options.volume) engine.SetVolume(*options.volume);
 
-    // The file of each load, in queue order: a load that fails is reported with its file.
-    qsizetype loads = 0;
-    quint16 lastState = engine.State();
     QEventLoop loop;
     int result = kExitOk;
     auto check = [&] {
         if (!engine.HasState(esLoading) && !engine.HasState(esPlaying)) loop.quit();
     };
     QObject::connect(&engine, &TzvEngine::StateWordChanged, listener.get(), [&](quint16 state) {
-        if ((state & esLoading) && !(lastState & esLoading)) ++loads;
-        lastState = state;
         listener->State(state);
-        // Looked at once the engine has finished what it is doing (a load ends with play).
+        // Looked at once the engine has finished what it is doing (a load ends with play, a
+        // failed one with the load of the track after it).
         QTimer::singleShot(0, listener.get(), check);
     });
+    // The player skips a track that cannot be played and goes on with the rest, as in Zevo.
+    QObject::connect(&player, &TzvPlayer::TrackFailed, listener.get(),
+                     [&](const QString& file, const QString& reason) {
+                         ReportError(kCommand, file, reason);
+                         failed = true;
+                     });
     TzvCore::InstallEndSessionHandler([&] {
         result = kInterrupted;
         loop.quit();
     });
 
-    for (bool first = true;; first = false) {
-        bool loadFailed = false;
-        try {
-            // As the player's Play does, but the first track starts at --seek (as the engine
-            // reloads a track at the same second when the direction changes).
-            if (first && options.seek > 0)
-                engine.LoadTrack(*player.NextTrack(true), options.seek, false);
-            else
-                player.Play();
-            if (engine.HasState(esLoading) || engine.HasState(esPlaying)) loop.exec();
-        } catch (const std::exception& e) {
-            ReportError(kCommand, files.value(loads), ExceptionText(e));
-            loadFailed = true;
-        }
-        if (result == kInterrupted) break;
-        TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
-        const QString status = playing.StatusText();
-        // A radio stream that played keeps its last connection state ("Buffering...").
-        const bool radioPlayed =
-            playing.SourceKind() == TzvPlayingTrack::kSourceRadio && !playing.FileName().isEmpty();
-        if (!status.isEmpty() && !radioPlayed) {
-            ReportError(kCommand, files.value(loads - 1), status);
-            playing.SetStatusText(QString());
-            loadFailed = true;
-        }
-        failed = failed || loadFailed;
-        // A failed load stops the player; the files after it in the queue still play (the
-        // library keeps its records, so there the run ends).
-        if (!loadFailed || !queue.ConsumeOnPlay() || queue.Count() == 0) break;
+    try {
+        // As the player's Play does, but the first track starts at --seek (as the engine
+        // reloads a track at the same second when the direction changes).
+        if (options.seek > 0)
+            engine.LoadTrack(*player.NextTrack(true), options.seek, false);
+        else
+            player.Play();
+        if (engine.HasState(esLoading) || engine.HasState(esPlaying)) loop.exec();
+    } catch (const std::exception& e) {
+        ReportError(kCommand, QString(), ExceptionText(e));
+        failed = true;
     }
     if (result == kExitOk) {
         // The last track has left the mixer; let the output play what it still holds.

@@ -665,7 +665,8 @@ void TzvMainForm::WndProc(TzvMessage& msg) {
         tray_->UpdateVisibility(WindowShown());
         break;
     case ZM_STATUSTEXT:
-        statusBar_->SetPanelText(2, MessageText(msg.lParam));
+        statusText_ = MessageText(msg.lParam);
+        statusBar_->SetPanelText(2, statusText_);
         break;
     case ZM_MAINTENANCETEXT:
         statusBar_->SetPanelText(3, MessageText(msg.lParam));
@@ -720,9 +721,12 @@ bool TzvMainForm::event(QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::StatusTip) {
-        // Hints go to panel 2 instead of replacing the panels.
-        if (TzvAppSettings::Instance().ShowStatusbarHints)
-            statusBar_->SetPanelText(2, static_cast<QStatusTipEvent*>(event)->tip());
+        // Hints go to panel 2 instead of replacing the panels; when the hint ends, the free
+        // text it covered (a skipped track, say) comes back.
+        if (TzvAppSettings::Instance().ShowStatusbarHints) {
+            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+            statusBar_->SetPanelText(2, tip.isEmpty() ? statusText_ : tip);
+        }
         return true;
     }
     return QMainWindow::event(event);

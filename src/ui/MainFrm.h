@@ -124,6 +124,8 @@ private:
     QPointer<TzvBaseForm> gadget_;
     QPointer<QWidget> encoderWindow_;
     TzvStatusBar* statusBar_ = nullptr;
+    /// The last free text of panel 2 (ZM_STATUSTEXT), shown again when a hint ends.
+    QString statusText_;
     TzvTrayIcon* tray_ = nullptr;
     QTimer filterTimer_;
     QTimer startupTimer_;

@@ -2,6 +2,8 @@
 
 #include "ZevoSession.h"
 
+#include "core/Util_zv.h"
+
 #include <QDBusConnectionInterface>
 #include <QDomDocument>
 #include <QFile>
@@ -116,6 +118,32 @@ TEST(AutomationInterface, PlayFileListPlaysAPaddedPathAndQueuesTheRestOfAList) {
     ASSERT_TRUE(zevo.WaitForPlaying(a));
     ASSERT_TRUE(Ok(zevo.Call(QStringLiteral("Next"))));
     EXPECT_TRUE(zevo.WaitForPlaying(b));
+}
+
+// A file of the list that does not decode is skipped (the log names it) and the one after it
+// plays.
+TEST(AutomationInterface, PlayFileListGoesOnPastAFileThatCannotBePlayed) {
+    ZevoSession zevo;
+    const QString first = zevo.ToneFile(QStringLiteral("first.wav"), 440, 1.5);
+    const QString third = zevo.ToneFile(QStringLiteral("third.wav"), 880);
+    const QString corrupt = zevo.File(QStringLiteral("corrupt.mp3"));
+    QFile file(corrupt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("no sound here\n").repeated(100));
+    file.close();
+    ASSERT_TRUE(zevo.StartZevo());
+
+    ASSERT_TRUE(Ok(zevo.Call(QStringLiteral("PlayFileList"),
+                             {first + QStringLiteral("\r\n") + corrupt + QStringLiteral("\r\n") + third})));
+    EXPECT_TRUE(zevo.WaitForPlaying(third));
+    QFile log(LogFolder() + QStringLiteral("Application.log"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            log.close();
+            return log.open(QIODevice::ReadOnly) &&
+                   log.readAll().contains(QStringLiteral("Warning! Skipped %1: ").arg(corrupt).toUtf8());
+        },
+        10000));
 }
 
 TEST(AutomationInterface, EnqueueSkipsUnknownExtensionsAndDeferredCommandsRunInOrder) {

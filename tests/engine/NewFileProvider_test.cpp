@@ -1,6 +1,7 @@
 // The next-track provider: the queue consumed in order, the library in the grid's filtered and
 // sorted order with and without wrapping, random play that ends after every visible record,
-// rated mode and its warnings, the repeat modes, and the CD/radio conditions.
+// rated mode and its warnings, the repeat modes, the CD/radio conditions, and the choice after a
+// track that could not be played.
 
 #include "EngineTestSupport.h"
 
@@ -164,6 +165,32 @@ TEST_F(NewFileProviderTest, RadioSuppliesWhenItPlaysOrTheUserLooksAtIt) {
     EXPECT_EQ(Provider().NextTrack(true).FileName(), station->FileName());
     Provider().SetRandomPlay(true); // a station is chosen at random too
     EXPECT_EQ(Provider().NextTrack(true).FileName(), station->FileName());
+}
+
+// After a file that could not be played the choice goes on from that file's row (the playing
+// track is gone by then) and passes over every file that failed; once all have failed it finds
+// nothing, also where repeat-all would wrap around for ever.
+TEST_F(NewFileProviderTest, AfterAFailureTheChoiceGoesOnPastEveryFailedFile) {
+    for (const char* name : {"l1", "l2", "l3", "l4"})
+        Add("Database", QString::fromLatin1(name));
+    const struct {
+        bool repeatAll;
+        const char* failed;
+        const char* passOver;
+        const char* next;
+    } cases[] = {
+        {false, "l2", "l2", "l3"},   {false, "l2", "l2 l3", "l4"},    {false, "l4", "l4", ""},
+        {true, "l4", "l4 l1", "l2"}, {true, "l3", "l1 l2 l3 l4", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.failed) + " / " + c.passOver);
+        Provider().SetRepeatAll(c.repeatAll);
+        QSet<QString> failed;
+        for (const QString& name : QString::fromLatin1(c.passOver).split(u' '))
+            failed << File(name);
+        const TzvTrack& next = Provider().TrackAfterFailure(File(QString::fromLatin1(c.failed)), failed);
+        EXPECT_EQ(QFileInfo(next.FileName()).fileName(), QString::fromLatin1(c.next));
+    }
 }
 
 } // namespace

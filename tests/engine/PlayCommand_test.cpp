@@ -222,8 +222,8 @@ TEST_F(PlayCommandTest, ErrorsNameTheFileAndTheCause) {
 }
 
 // A play list plays its entries (a name that goes up and down again is the same file, so it is
-// not taken for another); a missing file and a file that does not decode are reported, and the
-// files after them still play.
+// not taken for another); a missing file, an entry of a format Zevo does not play and a file that
+// does not decode are reported, and the files after them still play.
 TEST_F(PlayCommandTest, ListsPlayAndFailuresLeaveTheRestPlaying) {
     WriteToneWav(File(QStringLiteral("one.wav")), {{400, 0.5}});
     WriteToneWav(File(QStringLiteral("two.wav")), {{1600, 0.5}});
@@ -234,8 +234,11 @@ TEST_F(PlayCommandTest, ListsPlayAndFailuresLeaveTheRestPlaying) {
     ASSERT_TRUE(QDir(home_.Path()).mkdir(QStringLiteral("sub")));
     QFile list(File(QStringLiteral("list.m3u")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("#EXTM3U\nsub/../one.wav\n");
+    list.write("#EXTM3U\nsub/../one.wav\nnotes.txt\n");
     list.close();
+    QFile notes(File(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
 
     const ToolRun run =
         Run({File(QStringLiteral("list.m3u")), File(QStringLiteral("missing.mp3")),
@@ -246,6 +249,8 @@ TEST_F(PlayCommandTest, ListsPlayAndFailuresLeaveTheRestPlaying) {
     EXPECT_TRUE(run.err.contains(prefix + QStringLiteral("missing.mp3: file not found")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(prefix + QStringLiteral("garbage.mp3: "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(prefix + QStringLiteral("notes.txt: the extension is not supported")))
+        << run.err.toStdString();
     EXPECT_TRUE(std::any_of(run.out.begin(), run.out.end(), [&](const QString& line) {
         return line.endsWith(QLatin1String(" ZM_TRACKLISTCHANGED Queue"));
     })) << run.out.join(u'\n').toStdString();

@@ -1,12 +1,15 @@
 // The player and the playing track: history and Previous, the queue feeding Play and the
-// continuation, stop after the current track, title cleaning, the composed title, settings.
+// continuation, stop after the current track, tracks that cannot be played, title cleaning, the
+// composed title, settings.
 
 #include "EngineTestSupport.h"
 
+#include "core/Dispatcher_zv.h"
 #include "core/Registry_zv.h"
 #include "core/Singletons_zv.h"
 #include "engine/Channels_zv.h"
 #include "engine/Engine_zv.h"
+#include "engine/NewFileProvider_zv.h"
 #include "engine/Player_zv.h"
 #include "engine/PlayingTrack_zv.h"
 #include "engine/StreamEngines_zv.h"
@@ -14,11 +17,31 @@
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
 namespace {
+
+/// The texts that ZM_STATUSTEXT brings to the status bar (not the empty ones that clear it).
+class StatusTexts : public QObject {
+public:
+    StatusTexts() { Register(this, QStringLiteral("StatusTexts")); }
+    ~StatusTexts() override { Unregister(this); }
+    QStringList texts;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != TzvMessageEvent::Type()) return QObject::event(event);
+        const TzvMessage& msg = static_cast<TzvMessageEvent*>(event)->Message;
+        if (msg.Msg == ZM_STATUSTEXT && msg.lParam) {
+            const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(msg.lParam));
+            if (!text.isEmpty()) texts << text;
+        }
+        return true;
+    }
+};
 
 class PlayerTest : public ::testing::Test, protected EngineFixture {
 protected:
@@ -43,6 +66,29 @@ protected:
     }
 
     void Enqueue(const QString& path) { List("Queue").AddNew()->SetFileName(path); }
+
+    /// A file called name that no decoder opens.
+    QString Garbage(const QString& name) {
+        const QString path = File(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("no sound here\n").repeated(100));
+        return path;
+    }
+
+    /// Sets the provider's order for a case and empties the lists and the player.
+    void Prepare(bool random, bool repeatAll) {
+        Player().Reset();
+        for (const char* name : {"Queue", "Database", "History"})
+            List(name).Clear();
+        TzvNewFileProvider& provider = TzvNewFileProvider::Instance();
+        provider.SetRandomPlay(random);
+        provider.SetRepeatAll(repeatAll);
+    }
+
+    bool Idle() {
+        return !Engine().HasState(esLoading) && !Engine().HasState(esPlaying) && Engine().RunningLoads() == 0;
+    }
 
     /// Waits for the count-th ZM_CHANNELCREATED and for playing.
     bool WaitForChannel(MessageRecorder& recorder, int count) {
@@ -120,6 +166,86 @@ TEST_F(PlayerTest, StopAfterCurrentStopsAtTheEndAndANewLoadClearsIt) {
     Player().Next();
     ASSERT_TRUE(WaitForChannel(recorder, 2));
     ASSERT_TRUE(WaitFor([&] { return recorder.Count(ZM_CHANNELCREATED) == 3; }, 4000)); // continued
+}
+
+struct ListCase {
+    const char* list;
+    bool random;
+    bool repeatAll;
+};
+
+// A file that does not decode is skipped, named in the status bar and the log, and the player
+// goes on after it: in the queue, and in the library in grid order (from the bad file's row, not
+// from the top) or at random.
+TEST_F(PlayerTest, ATrackThatCannotBePlayedIsSkipped) {
+    const QString one = Tone(QStringLiteral("one.wav"), 400, 0.5);
+    const QString bad = Garbage(QStringLiteral("bad.mp3"));
+    const QString two = Tone(QStringLiteral("two.wav"), 1600, 0.5);
+    const ListCase cases[] = {{"Queue", false, false}, {"Database", false, false}, {"Database", true, false}};
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + (c.random ? " random" : " in order"));
+        Prepare(c.random, c.repeatAll);
+        for (const QString& path : {one, bad, two})
+            List(c.list).AddNew()->SetFileName(path);
+        // The random pool is refilled when the change of the list is announced: not halfway.
+        if (c.random) ASSERT_TRUE(WaitFor([&] { return List(c.list).PlayPool().size() == 3; }));
+        MessageRecorder recorder;
+        StatusTexts status;
+        QStringList failed;
+        QObject::connect(&Player(), &TzvPlayer::TrackFailed, &status,
+                         [&](const QString& file, const QString&) { failed << file; });
+        Player().Play();
+        ASSERT_TRUE(WaitFor(
+            [&] { return recorder.Count(ZM_CHANNELENDED) == 2 && failed.size() == 1 && Idle(); }, 8000));
+        EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 2);
+        QStringList played = FileNames(List("History")); // the last first
+        if (c.random) played.sort();                     // in either order
+        EXPECT_EQ(played, (c.random ? QStringList{"one.wav", "two.wav"} : QStringList{"two.wav", "one.wav"}));
+        EXPECT_EQ(failed, QStringList{bad});
+        ASSERT_FALSE(status.texts.isEmpty());
+        // At random the bad file may come last: then nothing is left and the player says it stopped.
+        EXPECT_TRUE(status.texts.first().startsWith(QStringLiteral("Skipped \"bad.mp3\": Library error: ")) ||
+                    (c.random && status.texts.first().startsWith(
+                                     QStringLiteral("Playback stopped: \"bad.mp3\" could not be played: "))))
+            << status.texts.first().toStdString();
+        const QStringList log = LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
+            return line.contains(QLatin1String("[Player]")) && line.contains(QLatin1String("bad.mp3"));
+        })) << log.join(u'\n').toStdString();
+    }
+}
+
+// When every track fails the player stops and says so, having tried each once, even where the
+// lists would repeat for ever.
+TEST_F(PlayerTest, WhenEveryTrackFailsThePlayerStopsAndSaysSo) {
+    QStringList bad;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        bad << Garbage(QString::fromLatin1(name));
+    const QString stopped = QStringLiteral("Playback stopped: none of the 3 tracks tried could be played");
+    const ListCase cases[] = {{"Queue", false, false}, {"Database", false, true}, {"Database", true, true}};
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + (c.random ? " random" : " in order"));
+        Prepare(c.random, c.repeatAll);
+        for (const QString& path : bad)
+            List(c.list).AddNew()->SetFileName(path);
+        MessageRecorder recorder;
+        StatusTexts status;
+        QStringList failed;
+        QObject::connect(&Player(), &TzvPlayer::TrackFailed, &status,
+                         [&](const QString& file, const QString&) { failed << file; });
+        Player().Play();
+        ASSERT_TRUE(WaitFor([&] { return status.texts.contains(stopped); }, 8000))
+            << status.texts.join(u'\n').toStdString();
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(recorder.Count(ZM_CHANNELCREATED), 0);
+        failed.sort();
+        EXPECT_EQ(failed, bad);
+        EXPECT_EQ(status.texts.last(), stopped);
+        const QStringList log = LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
+            return line.endsWith(QStringLiteral("Error! ") + stopped);
+        }));
+    }
 }
 
 TEST_F(PlayerTest, PlayPauseTogglesAndMuteGoesThroughTheEngine) {

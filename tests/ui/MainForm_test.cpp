@@ -92,6 +92,13 @@ TEST_F(MainFormTest, StatusBarFollowsTheActiveList) {
     const QString status = QStringLiteral("Adding files from the Explorer...");
     Post(form, ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     EXPECT_EQ(bar->PanelText(2), status);
+    // A hint covers that text only while it is shown.
+    QStatusTipEvent hint(QStringLiteral("Previous track"));
+    QCoreApplication::sendEvent(&form, &hint);
+    EXPECT_EQ(bar->PanelText(2), QStringLiteral("Previous track"));
+    QStatusTipEvent hintEnds{QString()};
+    QCoreApplication::sendEvent(&form, &hintEnds);
+    EXPECT_EQ(bar->PanelText(2), status);
     const QString task = QStringLiteral("Saving tags");
     Post(form, ZM_MAINTENANCETEXT, 0, LPARAM(task.utf16()));
     EXPECT_EQ(bar->PanelText(3), task);
