@@ -20,6 +20,7 @@
 #include "ui/Skins_zv.h"
 #include "ui/StatusBar_zv.h"
 #include "ui/TrayIcon_zv.h"
+#include "ui/WindowPlacement_zv.h"
 #include "ui/ribbon/Ribbon_zv.h"
 
 #include <QAction>
@@ -559,12 +560,7 @@ bool TzvMainForm::WindowShown() const {
 
 void TzvMainForm::CenterOnScreen() {
     setWindowState(Qt::WindowNoState);
-    resize(kDefaultSize);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    PlaceOnScreen(this, CentredOn(nullptr, kDefaultSize));
 }
 
 void TzvMainForm::RestorePlacement(bool showing) {
@@ -582,7 +578,7 @@ void TzvMainForm::RestorePlacement(bool showing) {
         CenterOnScreen();
         return;
     }
-    setGeometry(rect);
+    PlaceOnScreen(this, rect);
     if (showing) setWindowState(s.Maximized ? (windowState() | Qt::WindowMaximized) : Qt::WindowNoState);
 }
 
