@@ -566,6 +566,7 @@ void TzvMainForm::CenterOnScreen() {
 void TzvMainForm::RestorePlacement(bool showing) {
     const TzvMainFormSettings& s = *settings_;
     if (s.Left == 0 && s.Top == 0 && s.Right == 0 && s.Bottom == 0) {
+        if (!showing) CenterOnScreen(); // the first start: on the screen, whatever its size
         if (showing && s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }

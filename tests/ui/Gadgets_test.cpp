@@ -347,9 +347,9 @@ TEST_F(GadgetTest, RandomSettingsFitTheNarrowRightPanel) {
                         << name << " and " << other->objectName().toStdString();
         }
     }
-    // The mode box keeps room for its text.
+    // The mode box shows its whole text.
     auto* mode = Child<QComboBox>(form, "cbRandomMode");
-    EXPECT_GE(mode->width(), mode->fontMetrics().horizontalAdvance(QStringLiteral("Rated random")));
+    EXPECT_GE(mode->width(), mode->fontMetrics().horizontalAdvance(QStringLiteral("Normal random mode")));
 }
 
 TEST_F(GadgetTest, HeaderClosesThroughItsOwnCommandAndJumpsToTheOthers) {

@@ -65,10 +65,9 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("cbRandomMode"));
     mode_->addItems({tr("Normal random mode"), tr("Rated random mode")});
-    // The panel may be narrower than the longest item: the box shrinks to a readable minimum
-    // and shows the rest when it opens.
+    // Room for the longer item, and no more: the panel is narrow.
     mode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    mode_->setMinimumContentsLength(8);
+    mode_->setMinimumContentsLength(int(tr("Normal random mode").size()));
     mode_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     modeLabel_ = new QLabel(tr("Random mode"), this);
     modeLabel_->setBuddy(mode_);
@@ -93,8 +92,8 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     help_->setWordWrap(true);
     auto* library = new QGroupBox(tr("Muisc Library"), this);
     auto* form = new QFormLayout(library);
-    // A label goes over its box where the panel is too narrow for both side by side.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    // Each label over its box: side by side they do not fit the narrow panel.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(modeLabel_, mode_);
     form->addRow(ratingsLabel_, ratings_);
