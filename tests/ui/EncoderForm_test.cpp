@@ -150,6 +150,9 @@ TEST_F(EncoderFormTest, OpensFullyOnTheScreenFirstAndWhereItWasLeft) {
     {
         std::unique_ptr<TzvEncoderForm> form(
             TzvEncoderForm::CreateWindow(nullptr, TzvEncoderQueue::Instance()));
+        const QSize least = form->minimumSizeHint();
+        if (least.width() > area.width() || least.height() > area.height())
+            GTEST_SKIP() << "the screen is smaller than the window can be";
         form->show();
         EXPECT_TRUE(area.contains(form->geometry())) << form->geometry().bottom();
         // Moved partly off the screen and closed there.
