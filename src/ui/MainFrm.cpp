@@ -20,6 +20,7 @@
 #include "ui/Skins_zv.h"
 #include "ui/StatusBar_zv.h"
 #include "ui/TrayIcon_zv.h"
+#include "ui/WindowPlacement_zv.h"
 #include "ui/ribbon/Ribbon_zv.h"
 
 #include <QAction>
@@ -559,17 +560,13 @@ bool TzvMainForm::WindowShown() const {
 
 void TzvMainForm::CenterOnScreen() {
     setWindowState(Qt::WindowNoState);
-    resize(kDefaultSize);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    PlaceOnScreen(this, CentredOn(nullptr, kDefaultSize));
 }
 
 void TzvMainForm::RestorePlacement(bool showing) {
     const TzvMainFormSettings& s = *settings_;
     if (s.Left == 0 && s.Top == 0 && s.Right == 0 && s.Bottom == 0) {
+        if (!showing) CenterOnScreen(); // the first start: on the screen, whatever its size
         if (showing && s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
@@ -582,7 +579,7 @@ void TzvMainForm::RestorePlacement(bool showing) {
         CenterOnScreen();
         return;
     }
-    setGeometry(rect);
+    PlaceOnScreen(this, rect);
     if (showing) setWindowState(s.Maximized ? (windowState() | Qt::WindowMaximized) : Qt::WindowNoState);
 }
 

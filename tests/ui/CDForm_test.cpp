@@ -57,6 +57,28 @@ protected:
     int drive_ = -1;
 };
 
+// First in this file: once a disc image is added it stays a drive for the rest of the run.
+TEST(CDForm, WithoutADriveTheViewShowsNoDoorState) {
+    TestHome home;
+    {
+        TzvCDForm form(TzvCDReader::Instance());
+        form.FinishCreating();
+        form.resize(900, 300);
+        form.show();
+        form.Activate();
+        auto* drives = form.findChild<QComboBox*>(QStringLiteral("cbDrives"));
+        if (drives->isEnabled()) GTEST_SKIP() << "this machine has a CD drive";
+        EXPECT_EQ(drives->currentText(), QStringLiteral("No CD-Players found"));
+        TzvCDReader::Instance().Poll(); // a tick of the drive watch
+        auto* status = form.findChild<QLabel*>(QStringLiteral("lbStatus"));
+        EXPECT_FALSE(status->isVisible()) << status->text().toStdString();
+        EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("btnRipCD"))->isEnabled());
+        form.Deactivate();
+    }
+    TzvCommandsDataModule::Free();
+    TzvSingletons::FreeAll();
+}
+
 TEST_F(CDFormTest, AShownViewReadsTheDiscAsksAmongMatchesAndRipsEveryTrack) {
     server_.Answer(QStringLiteral("cddb+query"),
                    QByteArray("210 Found exact matches, list follows (until terminating `.')\r\n"

@@ -11,8 +11,10 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -140,6 +142,28 @@ TEST_F(EncoderFormTest, ProgressColumnStaysFirstAndIsNeverGrouped) {
     EXPECT_EQ(header->visualIndex(0), 0);
     EXPECT_EQ(header->sectionSize(0), 100);
     EXPECT_TRUE(grid->GridModel()->GroupColumns().empty());
+}
+
+TEST_F(EncoderFormTest, OpensFullyOnTheScreenFirstAndWhereItWasLeft) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect left;
+    {
+        std::unique_ptr<TzvEncoderForm> form(
+            TzvEncoderForm::CreateWindow(nullptr, TzvEncoderQueue::Instance()));
+        const QSize least = form->minimumSizeHint();
+        if (least.width() > area.width() || least.height() > area.height())
+            GTEST_SKIP() << "the screen is smaller than the window can be";
+        form->show();
+        EXPECT_TRUE(area.contains(form->geometry())) << form->geometry().bottom();
+        // Moved partly off the screen and closed there.
+        form->move(area.right() - 100, area.bottom() - 50);
+        left = form->geometry();
+        form->hide();
+    }
+    std::unique_ptr<TzvEncoderForm> form(TzvEncoderForm::CreateWindow(nullptr, TzvEncoderQueue::Instance()));
+    form->show();
+    EXPECT_TRUE(area.contains(form->geometry())) << form->geometry().x();
+    EXPECT_EQ(form->size(), left.size());
 }
 
 } // namespace

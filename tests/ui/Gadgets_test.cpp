@@ -17,6 +17,7 @@
 #include "MessageRecorder.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -307,6 +308,48 @@ TEST_F(GadgetTest, RandomSettingsReachTheProvider) {
     EXPECT_TRUE(randomPlay->isChecked());
     EXPECT_EQ(mode->currentIndex(), 0);
     EXPECT_EQ(provider.DBRandomRatings().Byte(), (1 << 5) | (1 << 7));
+}
+
+TEST_F(GadgetTest, RandomSettingsFitTheNarrowRightPanel) {
+    // The right panel's narrowest width (at 200 % the same in device-independent pixels), as
+    // high as the panel asks and much lower, as on a low window.
+    constexpr int kPanelWidth = 275;
+    TzvNewFileProvider::Instance().SetDBRandomRatings(TzvRatingTypes::FromByte(0xFE)); // every rating
+    QWidget host;
+    TzvRandomSettingsForm* form = TzvBaseForm::CreateEmbedded<TzvRandomSettingsForm>(&host);
+    for (const int height : {std::max(host.sizeHint().height(), host.heightForWidth(kPanelWidth)), 150}) {
+        host.resize(kPanelWidth, height);
+        host.show();
+        Settle();
+        QList<QWidget*> controls;
+        for (QWidget* child : form->findChildren<QWidget*>())
+            if (child->isVisible() &&
+                (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) ||
+                 qobject_cast<QComboBox*>(child)))
+                controls << child;
+        ASSERT_GE(controls.size(), 7);
+        const auto place = [&](QWidget* w) { return QRect(w->mapTo(form, QPoint()), w->size()); };
+        for (QWidget* control : controls) {
+            const std::string name = std::to_string(height) + " " + control->metaObject()->className() + " " +
+                                     control->objectName().toStdString();
+            // As wide and high as it needs, inside the panel's width, and clear of every other control.
+            EXPECT_GE(place(control).left(), 0) << name;
+            EXPECT_LE(place(control).right(), form->width() - 1) << name;
+            if (height > 150) EXPECT_TRUE(form->rect().contains(place(control))) << name;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+            EXPECT_GE(control->height(), control->hasHeightForWidth()
+                                             ? control->heightForWidth(control->width())
+                                             : control->minimumSizeHint().height())
+                << name;
+            for (QWidget* other : controls)
+                if (other != control && !other->isAncestorOf(control) && !control->isAncestorOf(other))
+                    EXPECT_FALSE(place(control).intersects(place(other)))
+                        << name << " and " << other->objectName().toStdString();
+        }
+    }
+    // The mode box shows its whole text.
+    auto* mode = Child<QComboBox>(form, "cbRandomMode");
+    EXPECT_GE(mode->width(), mode->fontMetrics().horizontalAdvance(QStringLiteral("Normal random mode")));
 }
 
 TEST_F(GadgetTest, HeaderClosesThroughItsOwnCommandAndJumpsToTheOthers) {

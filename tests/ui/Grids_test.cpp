@@ -33,8 +33,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -220,6 +222,38 @@ TEST_F(GridsTest, StoredLayoutOfTheWrongSizeIsLoggedAndTheDesignStays) {
                      "StreamToColumns");
     ASSERT_GE(line, 0) << text.toStdString();
     EXPECT_TRUE(text.left(line).endsWith("[TzvBaseDataForm]   ")) << text.toStdString();
+}
+
+TEST_F(GridsTest, TrackNumbersAndAccentedCapitalsFitTheirCells) {
+    for (const char* name : {"Database", "Queue", "History"}) {
+        TzvTrackList& list = List(name);
+        list.LoadWith([&] {
+            TzvTrack* track = list.AddNew();
+            track->SetFileName(QStringLiteral("/m/a.mp3"));
+            track->SetTrackNo(QStringLiteral("13/15"));
+            track->SetArtist(QStringLiteral("Ásgeir"));
+        });
+    }
+    const std::pair<const char*, std::function<TzvBaseDataForm*()>> forms[] = {
+        {"library", [&] { return Show<TzvDataBaseForm>(); }},
+        {"queue", [&] { return Show<TzvQueueForm>(); }},
+        {"history", [&] { return Show<TzvHistoryForm>(); }},
+    };
+    for (const auto& [name, show] : forms) {
+        TzvTrackGrid* grid = show()->Grid();
+        const QModelIndex number = grid->GridModel()->IndexOfSourceRow(0, 0);
+        ASSERT_EQ(grid->GridModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("#")) << name;
+        ASSERT_EQ(number.data().toString(), QStringLiteral("13/15")) << name;
+        const QFontMetrics metrics(grid->font());
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const QRect cell = grid->visualRect(number);
+        EXPECT_GE(cell.width() - 2 * margin, metrics.horizontalAdvance(QStringLiteral("13/15"))) << name;
+        // The text is centred in the row: the accent and the descender stay inside it.
+        EXPECT_GE(cell.height(), metrics.lineSpacing()) << name;
+        const int baseline = (cell.height() - metrics.height()) / 2 + metrics.ascent();
+        EXPECT_GE(baseline + metrics.tightBoundingRect(QStringLiteral("Á")).top(), 0) << name;
+        EXPECT_LE(baseline + metrics.tightBoundingRect(QStringLiteral("gj")).bottom(), cell.height()) << name;
+    }
 }
 
 TEST_F(GridsTest, FilterTextMatchesFiveFieldsWithWildcards) {

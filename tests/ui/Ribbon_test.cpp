@@ -2,8 +2,12 @@
 #include "ui/ribbon/Ribbon_zv.h"
 
 #include "core/Errors_zv.h"
+#include "ui/Commands_zv.h"
+#include "ui/MainRibbon_zv.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -42,6 +46,36 @@ TEST(Ribbon, ButtonsFollowTheirCommandAndShowScreenTips) {
     EXPECT_TRUE(ribbon.findChild<QStackedWidget*>(QStringLiteral("zvRibbonPages"))->isHidden());
     ribbon.SetShowTabGroups(false);
     EXPECT_EQ(collapsed.count(), 1);
+}
+
+TEST(Ribbon, EveryGroupOfTheMainRibbonShowsItsWholeCaption) {
+    {
+        QWidget window;
+        auto* ribbon = new TzvRibbon(&window);
+        BuildMainRibbon(ribbon);
+        window.show();
+        // The main window's first width, its minimum width, and narrower still.
+        for (const int width : {1024, 700, 480}) {
+            for (int tab = 0; tab < ribbon->TabCount(); ++tab) {
+                ribbon->SetActiveTab(tab);
+                window.resize(width, ribbon->sizeHint().height());
+                ribbon->setGeometry(window.rect());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                for (TzvRibbonGroup* group : ribbon->findChildren<TzvRibbonGroup*>()) {
+                    if (!group->isVisible()) continue;
+                    const std::string name = std::to_string(width) + " " + group->Caption().toStdString();
+                    auto* caption = group->findChild<QLabel*>(QStringLiteral("zvRibbonGroupCaption"));
+                    const QFontMetrics metrics = caption->fontMetrics();
+                    EXPECT_GE(caption->contentsRect().width(), metrics.horizontalAdvance(group->Caption()))
+                        << name;
+                    EXPECT_GE(caption->contentsRect().height(), metrics.height()) << name;
+                    EXPECT_GE(group->width(), group->minimumSizeHint().width()) << name;
+                    EXPECT_GE(group->height(), group->minimumSizeHint().height()) << name;
+                }
+            }
+        }
+    }
+    TzvCommandsDataModule::Free();
 }
 
 TEST(ExceptionDisplay, OnlyTheProgramsOwnErrorsAreShown) {

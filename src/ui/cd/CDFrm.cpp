@@ -88,6 +88,7 @@ TzvCDForm::TzvCDForm(TzvCDReader& reader, QWidget* parent)
     bar->addWidget(driveLabel);
     bar->addWidget(cbDrives_);
     bar->addWidget(lbStatus_, 1);
+    bar->addStretch(); // keeps "Rip CD" at the right while the status is hidden
     bar->addWidget(btnRip_);
     FormLayout()->insertLayout(0, bar);
 }
@@ -106,6 +107,8 @@ void TzvCDForm::Activate() {
         cbDrives_->addItems(drives.isEmpty() ? QStringList{QStringLiteral("No CD-Players found")} : drives);
         cbDrives_->setEnabled(!drives.isEmpty());
         cbDrives_->setCurrentIndex(0);
+        // Without a drive there is no door to tell about: the drive list says it all.
+        lbStatus_->setVisible(!drives.isEmpty());
     }
     reader_.Start();
 }

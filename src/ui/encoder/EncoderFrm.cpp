@@ -4,6 +4,7 @@
 #include "encoder/EncoderQueue_zv.h"
 #include "encoder/Encoder_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/WindowPlacement_zv.h"
 #include "ui/encoder/EncoderSettingsFrm.h"
 #include "ui/encoder/ProgressDelegate_zv.h"
 
@@ -21,6 +22,7 @@ using C = TzvCommandsDataModule;
 
 constexpr int kProgressColumn = 0;
 const QString kGeometryKey = QStringLiteral("EncoderForm/Geometry");
+constexpr QSize kFirstSize(900, 400);
 
 TzvGridKind EncoderKind() {
     TzvGridKind kind;
@@ -81,9 +83,7 @@ TzvEncoderForm::TzvEncoderForm(TzvEncoderQueue& queue, QWidget* parent)
                                 [this]() -> const TzvTrack* { return queue_.CurrentJob(); }, this));
     grid->header()->setSectionHidden(kProgressColumn, false);
 
-    resize(900, 400);
-    const QByteArray geometry = OpenSettings()->value(kGeometryKey).toByteArray();
-    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    resize(kFirstSize);
 
     // With auto-start on, tracks handed over before the window existed are taken now.
     if (encoder.AutoStart() && !queue_.Running() && !queue_.Stopped()) queue_.Start();
@@ -94,6 +94,12 @@ TzvEncoderForm* TzvEncoderForm::CreateWindow(QWidget* owner, TzvEncoderQueue& qu
     auto* form = new TzvEncoderForm(queue, owner);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The first time centred on the main window; a stored place may lie on a screen that is
+    // gone or smaller now: either way the window opens fully on its screen.
+    const QByteArray geometry = OpenSettings()->value(kGeometryKey).toByteArray();
+    if (geometry.isEmpty() || !form->restoreGeometry(geometry))
+        form->setGeometry(CentredOn(owner, kFirstSize));
+    PlaceOnScreen(form, form->geometry());
     form->FinishCreating();
     return form;
 }

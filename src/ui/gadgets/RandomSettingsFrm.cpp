@@ -11,8 +11,45 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The ratings box: a drop-down button whose text is cut to its width with "...", so a long
+// choice of ratings never widens the narrow panel (the tool tip shows it whole).
+class TzvElidingToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override { return NarrowHint(QToolButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return NarrowHint(QToolButton::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, TextWidth());
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+
+private:
+    int Indicator() const { return style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this); }
+    int TextWidth() const {
+        return std::max(0, width() - Indicator() - 2 * fontMetrics().averageCharWidth());
+    }
+    QSize NarrowHint(QSize hint) const {
+        hint.setWidth(std::min(hint.width(), fontMetrics().averageCharWidth() * 12 + Indicator()));
+        return hint;
+    }
+};
+
+} // namespace
 
 TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     : TzvGadgetForm(tr("Random settings"), TzvCommandsDataModule::Instance().actViewRandomSettings,
@@ -28,6 +65,10 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("cbRandomMode"));
     mode_->addItems({tr("Normal random mode"), tr("Rated random mode")});
+    // Room for the longer item, and no more: the panel is narrow.
+    mode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    mode_->setMinimumContentsLength(int(tr("Normal random mode").size()));
+    mode_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     modeLabel_ = new QLabel(tr("Random mode"), this);
     modeLabel_->setBuddy(mode_);
     ratingsMenu_ = new QMenu(this);
@@ -37,7 +78,7 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
         action->setCheckable(true);
         ratingActions_ << action;
     }
-    ratings_ = new QToolButton(this);
+    ratings_ = new TzvElidingToolButton(this);
     ratings_->setObjectName(QStringLiteral("cbRandomRatings"));
     ratings_->setMenu(ratingsMenu_);
     ratings_->setPopupMode(QToolButton::InstantPopup);
@@ -51,6 +92,9 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     help_->setWordWrap(true);
     auto* library = new QGroupBox(tr("Muisc Library"), this);
     auto* form = new QFormLayout(library);
+    // Each label over its box: side by side they do not fit the narrow panel.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(modeLabel_, mode_);
     form->addRow(ratingsLabel_, ratings_);
     form->addRow(help_);
@@ -78,10 +122,22 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
         if (!Filling()) TzvNewFileProvider::Instance().SetQueueRandom(on);
     });
 
-    Body()->addWidget(general);
-    Body()->addWidget(library);
-    Body()->addWidget(queue);
-    Body()->addStretch(1);
+    // Where the right panel is too low for the groups they scroll, rather than being squeezed
+    // over each other.
+    auto* content = new QWidget;
+    auto* groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->addWidget(general);
+    groups->addWidget(library);
+    groups->addWidget(queue);
+    groups->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbRandomSettings"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    Body()->addWidget(scroll, 1);
 
     Fill();
 }

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -60,6 +61,14 @@ bool MatchesPattern(const QString& value, const QString& pattern) {
     }
     return true;
 }
+
+// What a column usually shows, where its designed width may be too narrow for it in the
+// desktop's font.
+const std::pair<int, const char*> kUsualTexts[] = {
+    {ciTrackNo, "13/15"},
+    {ciYear, "2026"},
+    {ciDuration, "59:59"},
+};
 
 const char* const kCustomFilter = "(Custom...)";
 const char* const kAllValues = "(All)";
@@ -202,13 +211,13 @@ TzvBaseDataForm::TzvBaseDataForm(TzvGridKind kind, TzvBaseDataFormSettings* sett
     });
 
     SetAcceptsDroppedFiles(kind_.ShellDrops);
+    ApplyStyles(); // the widths below follow the grid's font
     ApplyDesignedLayout();
     // The data source may still be sorted or filtered by an earlier window of this list.
     if (source_ && !source_->FilterText().isEmpty()) source_->SetFilterText({});
     grid_->GridModel()->SetSortColumns({});
     RestoreLayout();
     UpdatePredicate();
-    ApplyStyles();
     grid_->SetPlayingFileName(PlayingFileName());
 }
 
@@ -224,9 +233,28 @@ TzvBaseDataForm::~TzvBaseDataForm() {
 
 // ---- Column layout.
 
+int TzvBaseDataForm::DefaultWidth(int column) const {
+    const TzvGridColumn& designed = kind_.Columns[std::size_t(column)];
+    const QStyle* style = grid_->style();
+    const QHeaderView* header = grid_->header();
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = std::max(designed.Width,
+                         header->fontMetrics().horizontalAdvance(designed.Caption) + 2 * headerMargin + 2);
+    for (const auto& [id, text] : kUsualTexts) {
+        if (id != designed.Id) continue;
+        // The cell's text margins as the item view draws them; the first column also holds the
+        // row indicator.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1;
+        int needed = grid_->fontMetrics().horizontalAdvance(QLatin1String(text)) + 2 * margin + 2;
+        if (column == 0) needed += grid_->indentation();
+        width = std::max(width, needed);
+    }
+    return width;
+}
+
 void TzvBaseDataForm::ApplyDesignedLayout() {
     for (std::size_t c = 0; c < kind_.Columns.size(); ++c)
-        grid_->header()->resizeSection(int(c), kind_.Columns[c].Width);
+        grid_->header()->resizeSection(int(c), DefaultWidth(int(c)));
 }
 
 void TzvBaseDataForm::KeepFixedColumns() {
@@ -234,8 +262,8 @@ void TzvBaseDataForm::KeepFixedColumns() {
     for (std::size_t c = 0; c < kind_.Columns.size(); ++c) {
         if (!kind_.Columns[c].Fixed) continue;
         if (header->visualIndex(int(c)) != int(c)) header->moveSection(header->visualIndex(int(c)), int(c));
-        if (header->sectionSize(int(c)) != kind_.Columns[c].Width)
-            header->resizeSection(int(c), kind_.Columns[c].Width);
+        if (header->sectionSize(int(c)) != DefaultWidth(int(c)))
+            header->resizeSection(int(c), DefaultWidth(int(c)));
     }
 }
 
@@ -249,7 +277,7 @@ std::vector<TzvColumnState> TzvBaseDataForm::ColumnStates() const {
         state.Id = column;
         state.Visible = !header->isSectionHidden(column);
         state.Position = position;
-        state.Width = state.Visible ? header->sectionSize(column) : kind_.Columns[std::size_t(column)].Width;
+        state.Width = state.Visible ? header->sectionSize(column) : DefaultWidth(column);
         const auto& groups = model->GroupColumns();
         const auto group = std::find(groups.begin(), groups.end(), column);
         state.GroupIndex = group == groups.end() ? -1 : int(group - groups.begin());

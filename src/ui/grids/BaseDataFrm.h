@@ -161,6 +161,8 @@ private:
     void ShowHeaderMenu(const QPoint& pos);
     void ShowColumnFilterPopup(int column);
     void UpdateGroupBox();
+    /// The designed width of column, widened to its header and its usual content.
+    int DefaultWidth(int column) const;
     void ApplyDesignedLayout();
     void StoreLayout();
     void RestoreLayout();

@@ -89,6 +89,20 @@ void TzvGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+int TzvGridDelegate::RowHeight(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // The text is centred in the row: what an accent reaches above the ascent is needed below
+    // as well.
+    const int above = -metrics.tightBoundingRect(QStringLiteral("ÁÅÉÎÖÛ")).top() - metrics.ascent();
+    return std::max(metrics.lineSpacing(), metrics.height() + 2 * std::max(0, above)) + 2;
+}
+
+QSize TzvGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), RowHeight(option.font)));
+    return size;
+}
+
 QWidget* TzvGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
     if (EditStarted) EditStarted(index);

@@ -41,6 +41,12 @@ public:
     /// cell in the search column in the search style (red text on silver).
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    /// At least RowHeight of the cell's font.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    /// The height of a row in font: the font's line spacing, and room for accents on capitals
+    /// ("Á"), which reach above the font's ascent in many fonts.
+    static int RowHeight(const QFont& font);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -6,6 +6,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -17,6 +20,37 @@ namespace {
 constexpr int kLargeImage = 32;
 constexpr int kSmallImage = 16;
 constexpr int kSmallPerColumn = 3;
+
+// One tab's row of groups. The groups keep their widths (a caption is never cut): on a window
+// too narrow for them the row scrolls sideways, and the page grows by the scroll bar then.
+class TzvRibbonPage : public QScrollArea {
+public:
+    explicit TzvRibbonPage(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("zvRibbonPage"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setAutoFillBackground(false);
+        setWidget(content);
+    }
+    QSize sizeHint() const override { return {widget()->sizeHint().width(), Height(widget()->sizeHint())}; }
+    QSize minimumSizeHint() const override { return {0, Height(widget()->minimumSizeHint())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const bool scrolled = scrolls_;
+        scrolls_ = event->size().width() < widget()->minimumSizeHint().width();
+        QScrollArea::resizeEvent(event);
+        if (scrolls_ != scrolled) updateGeometry();
+    }
+
+private:
+    int Height(const QSize& content) const {
+        return content.height() + (scrolls_ ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    bool scrolls_ = false;
+};
 
 } // namespace
 
@@ -236,17 +270,17 @@ TzvRibbonGroup* TzvRibbon::AddGroup(const QString& tab, const QString& caption) 
         if (tabs_->tabText(i) == tab) index = i;
     }
     if (index < 0) {
-        auto* page = new QWidget(pages_);
-        auto* row = new QHBoxLayout(page);
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
         row->setContentsMargins(2, 2, 2, 2);
         row->setSpacing(3);
         row->addStretch(1);
-        pages_->addWidget(page);
+        pages_->addWidget(new TzvRibbonPage(content, pages_));
         index = tabs_->addTab(tab);
     }
-    QWidget* page = pages_->widget(index);
-    auto* row = static_cast<QHBoxLayout*>(page->layout());
-    auto* group = new TzvRibbonGroup(caption, page);
+    QWidget* content = static_cast<QScrollArea*>(pages_->widget(index))->widget();
+    auto* row = static_cast<QHBoxLayout*>(content->layout());
+    auto* group = new TzvRibbonGroup(caption, content);
     row->insertWidget(row->count() - 1, group);
     groups_.append(group);
     return group;
