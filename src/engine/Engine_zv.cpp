@@ -7,6 +7,7 @@
 #include "core/Util_zv.h"
 #include "engine/Channels_zv.h"
 #include "engine/PlayingTrack_zv.h"
+#include "engine/RadioEngine_zv.h"
 #include "engine/StreamEngines_zv.h"
 #include "engine/TrackLoader_zv.h"
 #include "engine/audio/AudioLib_zv.h"
@@ -124,6 +125,12 @@ void TzvEngine::LoadTrack(const TzvTrack& track, int startSeconds, bool overlap)
     ExcludeBits(esStopAfterCurrent);
     if (track.FileName().isEmpty()) {
         Stop();
+        // A named record without an address is a radio station whose URL was never entered:
+        // the player says so instead of keeping the last track and its texts on show.
+        if (!track.Artist().isEmpty()) {
+            Close();
+            TzvRadioEngine::ReportNoAddress(track);
+        }
         return;
     }
     if (track.FileExt() == u".cda" && EncoderLink().EncodesDrive &&

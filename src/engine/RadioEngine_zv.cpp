@@ -170,10 +170,29 @@ std::optional<QString> TzvRadioEngine::PlaylistText(const QString& address, cons
     return fetchedText_;
 }
 
+void TzvRadioEngine::ReportNoAddress(const TzvTrack& station) {
+    WriteLog(QStringLiteral("Error! ") + station.Artist() + QStringLiteral(" has no address (URL) to play"),
+             kModule);
+    TzvPlayingTrack& playing = TzvPlayingTrack::Instance();
+    TzvStreamInfo info;
+    info.SourceKind = TzvPlayingTrack::kSourceRadio;
+    info.OverlapAllowed = false;
+    playing.BeginUpdate(); // one change: the station and its message together
+    playing.Fill(station, info);
+    playing.SetStatusText(kNoAddressText);
+    playing.EndUpdate();
+}
+
 void TzvRadioEngine::ReadInfo() {
     TzvCustomStreamEngine::ReadInfo();
     info_.SourceKind = TzvPlayingTrack::kSourceRadio;
     info_.OverlapAllowed = false;
+    // A stream has no size and no length to divide: its nominal rate is what the server
+    // announced, or else what the stream itself carries.
+    if (info_.BitRate == 0) {
+        audio::ChannelInfo channelInfo;
+        if (audio::ChannelGetInfo(channel_, channelInfo)) info_.BitRate = int(channelInfo.bitrate);
+    }
 }
 
 void TzvRadioEngine::Play() {

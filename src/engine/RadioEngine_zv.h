@@ -25,7 +25,8 @@ public:
     /// Opens the stream, retrying the address as a playlist, then the common part of loading.
     /// Throws EStreamEngineError for purpose Encoding.
     void LoadTrack(const TzvTrack& track, TzvLoadPurpose purpose, bool reverse) override;
-    /// The base, then source kind 2 (radio) and no overlap.
+    /// The base, then source kind 2 (radio), no overlap, and the stream's nominal bit rate
+    /// (announced by the server, or the stream's own) in place of the size-by-length figure.
     void ReadInfo() override;
     /// With a channel: the base Play. Without one (stopped): loads the kept track again through
     /// the engine, as a stopped stream no longer exists.
@@ -35,6 +36,10 @@ public:
     /// The base shutdown, then the metadata and stall syncs go.
     void Shutdown() override;
     bool IsRadio() const override { return true; }
+    /// For a station that has no address: the playing track shows the station with the status
+    /// text kNoAddressText, and the log says why nothing plays. Thread: main.
+    static void ReportNoAddress(const TzvTrack& station);
+    static inline const QString kNoAddressText = QStringLiteral("No address (URL) for this station");
 
     static constexpr uintptr_t kMetaSyncUser = ZM_SYNC_META;
     static constexpr uintptr_t kStallSyncUser = ZM_SYNC_STALL;

@@ -4,11 +4,12 @@
 Usage: radio_server.py FOLDER. Prints its port on the first line of standard output, then serves
 files of FOLDER until it is ended:
 
-  /stream/NAME?metaint=N&titles=A|B&every=BYTES&pause_at=BYTES&pause=SECONDS
-      NAME as an ICY stream ("ICY 200 OK"). With metaint > 0 a metadata block follows every N
-      audio bytes; it carries StreamTitle='<title>'; where the title changes to the next of
-      `titles` (percent-encoded bytes, sent as they are) after every `every` audio bytes. With
-      pause_at the server sends that many audio bytes, waits `pause` seconds, then goes on.
+  /stream/NAME?metaint=N&titles=A|B&every=BYTES&pause_at=BYTES&pause=SECONDS&br=KBPS
+      NAME as an ICY stream ("ICY 200 OK"), announcing "icy-br: KBPS" when br is given. With
+      metaint > 0 a metadata block follows every N audio bytes; it carries StreamTitle='<title>';
+      where the title changes to the next of `titles` (percent-encoded bytes, sent as they are)
+      after every `every` audio bytes. With pause_at the server sends that many audio bytes,
+      waits `pause` seconds, then goes on.
   /file/NAME   NAME as it is (HTTP 200 with its length).
   /silent      takes the connection and the request, never answers.
   /garbage     HTTP 200, then random bytes without end.
@@ -103,6 +104,8 @@ class Handler(socketserver.StreamRequestHandler):
         headers = [("Content-Type", "audio/mpeg"), ("icy-name", "Test radio")]
         if metaint > 0:
             headers.append(("icy-metaint", str(metaint)))
+        if "br" in params:
+            headers.append(("icy-br", params["br"].decode("latin-1")))
         self.head("ICY 200 OK", headers)
         sent = 0
         while sent < len(audio):

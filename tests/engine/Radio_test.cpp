@@ -231,6 +231,53 @@ TEST_F(RadioTest, HostileOrSilentServersFailClearlyAndInTime) {
     }
 }
 
+TEST_F(RadioTest, APlayingStationShowsItsNominalBitRateAndItsLevels) {
+    // The server's "icy-br" wins; without it the stream's own bit rate (a 128 kbit/s MP3).
+    const struct {
+        const char* path;
+        int kbps;
+    } cases[] = {{"/stream/tone.mp3?br=96", 96}, {"/stream/tone.mp3", 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Load(server_->Url(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(WaitFor([&] { return Engine().HasState(kReadyPlaying); }, 20000))
+            << LogLines().join(u'\n').toStdString();
+        EXPECT_EQ(Playing().BitRate(), c.kbps);
+        EXPECT_EQ(Playing().SourceKind(), TzvPlayingTrack::kSourceRadio);
+        // The displays see the station's sound: both channels' levels move.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const quint32 level = Engine().GetLevel();
+                return (level & 0xFFFF) > 1000 && (level >> 16) > 1000;
+            },
+            5000));
+        Engine().Stop();
+    }
+}
+
+TEST_F(RadioTest, AStationWithoutAnAddressSaysSoInsteadOfTheLastText) {
+    // Something played before and left its texts on show.
+    Load(server_->Url(QStringLiteral("/stream/tone.mp3")), QStringLiteral("Earlier Station"));
+    ASSERT_TRUE(WaitFor([&] { return Engine().HasState(kReadyPlaying); }, 20000));
+    Playing().SetStatusText(QStringLiteral("Internet stream stalled..."));
+
+    TzvTrack* station = LoadedList(QStringLiteral("Radio")).AddNew();
+    station->SetArtist(QStringLiteral("Nameless Address"));
+    MessageRecorder recorder;
+    TzvPlayer::Instance().PlayTrack(*station);
+    EXPECT_FALSE(Engine().HasState(esHasChannel));
+    EXPECT_FALSE(Engine().HasState(esPlaying));
+    EXPECT_EQ(Playing().Artist(), QStringLiteral("Nameless Address"));
+    EXPECT_EQ(Playing().StatusText(), TzvRadioEngine::kNoAddressText);
+    EXPECT_EQ(Playing().SourceKind(), TzvPlayingTrack::kSourceRadio);
+    EXPECT_EQ(LogWith(QStringLiteral("Error! Nameless Address has no address (URL) to play")).size(), 1);
+    EXPECT_TRUE(WaitFor([&] { return recorder.Count(ZM_PLAYINGTRACKCHANGED) > 0; }));
+    // A record without a name either is simply nothing to play.
+    TzvTrack nothing;
+    TzvPlayer::Instance().PlayTrack(nothing);
+    EXPECT_EQ(LogWith(QStringLiteral("has no address")).size(), 1);
+}
+
 TEST_F(RadioTest, EncodingARadioStreamIsRefused) {
     TzvObjectPtr<TzvRadioEngine> engine(ZevoCreate<TzvRadioEngine>(false));
     std::unique_ptr<TzvTrack> track = TrackOf(server_->Url(QStringLiteral("/stream/tone.mp3")));

@@ -2,7 +2,8 @@
 // Enter and double-click actions, Delete, drag and drop between grids and from a file manager,
 // the playing-row indicator, the active-list notification, the library's quick filter, the
 // incremental search, the next row in displayed order, showing a file in the file manager (a
-// fake org.freedesktop.FileManager1 on the test's session bus) and the radio list's new-item row.
+// fake org.freedesktop.FileManager1 on the test's session bus) and the radio list with its
+// "Radio station" dialog.
 
 #include "MessageRecorder.h"
 #include "TestSupport.h"
@@ -19,9 +20,11 @@
 #include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/QueueFrm.h"
 #include "ui/grids/RadioFrm.h"
+#include "ui/grids/RadioStationDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -30,8 +33,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -660,27 +666,168 @@ TEST_F(GridsTest, OpenInExplorerAsksTheFileManagerAndOpensTheFolderWithoutOne) {
     SetFolderOpener({});
 }
 
-TEST_F(GridsTest, RadioNewItemRowAddsAStationAndEditsClearItsStates) {
-    auto* radio = Show<TzvRadioForm>();
+TEST_F(GridsTest, RadioStationDialogAcceptsANameWithAStreamAddressOnly) {
+    const struct {
+        const char* name;
+        const char* address;
+        bool ok;
+    } cases[] = {
+        {"", "http://radio.example/live", false},
+        {"Jazz Radio", "", false},
+        {"Jazz Radio", "ftp://radio.example/live", false},
+        {"Jazz Radio", "file:///home/me/jazz.pls", false},
+        {"Jazz Radio", "/home/me/jazz.pls", false},
+        {"Jazz Radio", "http://", false},
+        {"   ", "http://radio.example/live", false},
+        {"Jazz Radio", "HTTP://radio.example:8000/live", true},
+        {"Jazz Radio", "https://radio.example/jazz.pls", true},
+        {"Jazz Radio", "mms://radio.example/jazz", true},
+    };
+    TzvRadioStationDialog dialog({});
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edName"));
+    auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("edAddress"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOK"));
+    auto* hint = dialog.findChild<QLabel*>(QStringLiteral("lbHint"));
+    ASSERT_TRUE(name && address && ok && hint);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.address);
+        name->setText(QString::fromLatin1(c.name));
+        address->setText(QString::fromLatin1(c.address));
+        EXPECT_EQ(ok->isEnabled(), c.ok);
+        EXPECT_EQ(hint->text().isEmpty(), c.ok); // says what is missing
+    }
+    // Every control can be found by name and read out.
+    for (const char* control : {"edName", "edAddress", "cbGenre", "cbRating", "btnOK", "btnCancel"}) {
+        const QWidget* widget = dialog.findChild<QWidget*>(QString::fromLatin1(control));
+        ASSERT_TRUE(widget) << control;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << control;
+    }
+}
+
+/// The radio list with its popup's items open to the test.
+class RadioFormWithPopup : public TzvRadioForm {
+public:
+    using TzvRadioForm::FillPopup;
+};
+
+TEST_F(GridsTest, RadioStationsAreAddedEditedAndDeletedThroughTheDialog) {
+    QStringList questions;
+    const TzvMessageSink previous = SetMessageSink([&](TzvBoxKind, const QString& text) {
+        questions << text;
+        return true;
+    });
+    auto* radio = Show<RadioFormWithPopup>();
     TzvTrackGrid* grid = radio->Grid();
+    TzvTrackList& stations = List("Radio");
+    const auto openDialog = [&] {
+        TzvRadioStationDialog* dialog = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            dialog = radio->findChild<TzvRadioStationDialog*>();
+            return dialog && dialog->isVisible() && dialog->isActiveWindow();
+        }));
+        return dialog;
+    };
+
+    // The new-item row opens the dialog; it is filled from the keyboard alone.
     auto* newRow = radio->findChild<QAbstractButton*>(QStringLiteral("NewItemRow"));
     ASSERT_TRUE(newRow);
     EXPECT_EQ(newRow->text(), QStringLiteral("Click here to add a new radiostation"));
     EXPECT_LT(newRow->geometry().bottom(), grid->geometry().top() + 1);
-
     QTest::mouseClick(newRow, Qt::LeftButton);
-    TzvTrackList& stations = List("Radio");
+    TzvRadioStationDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Radio station"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("edName"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz Radio"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("edAddress"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("http://jazz.example/live"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(stations.Count(), 1);
     TzvTrack* station = stations.Get(0);
+    EXPECT_EQ(station->Artist(), QStringLiteral("Jazz Radio"));
+    EXPECT_EQ(station->FileName(), QStringLiteral("http://jazz.example/live"));
+    EXPECT_EQ(station->Genre(), QStringLiteral("Jazz"));
     EXPECT_EQ(station->Rating(), 0);
     EXPECT_EQ(grid->FocusedRecord(), station);
-    ASSERT_TRUE(WaitFor([&] { return grid->Editing(); }));
-    QTest::qWait(50); // the editor stays open once the list's notification has come
-    ASSERT_TRUE(grid->Editing());
-    EXPECT_EQ(grid->currentIndex().column(), 0); // "Station"
+    ASSERT_TRUE(WaitFor([&] { return !radio->findChild<TzvRadioStationDialog*>(); }));
+
+    // Insert opens it too; Escape adds nothing.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(stations.Count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return !radio->findChild<TzvRadioStationDialog*>(); }));
+
+    // A double-click on the name edits the station, which loses its states.
+    station->SetState(TzvTrackStates{tsNewlyAdded, tsTagNotSaved});
+    const auto doubleClick = [&](int column) {
+        const QPoint cell = grid->visualRect(grid->GridModel()->IndexOfSourceRow(0, column)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, cell, grid->viewport()->mapToGlobal(cell), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(grid->viewport(), &click);
+        }
+    };
+    doubleClick(0);
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    auto* address = dialog->findChild<QLineEdit*>(QStringLiteral("edAddress"));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edName"))->text(), QStringLiteral("Jazz Radio"));
+    EXPECT_EQ(address->text(), QStringLiteral("http://jazz.example/live"));
+    auto* rating = dialog->findChild<QComboBox*>(QStringLiteral("cbRating"));
+    rating->setCurrentIndex(rating->findData(2));
+    address->setText(QStringLiteral("https://jazz.example/jazz.pls"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    EXPECT_EQ(station->FileName(), QStringLiteral("https://jazz.example/jazz.pls"));
+    EXPECT_EQ(station->Rating(), 2);
+    EXPECT_TRUE(station->State().IsEmpty());
+    EXPECT_TRUE(played_.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return !radio->findChild<TzvRadioStationDialog*>(); }));
+    // Elsewhere a double-click plays the station.
+    doubleClick(3);
+    EXPECT_EQ(played_, QStringList{"https://jazz.example/jazz.pls"});
+    EXPECT_FALSE(radio->findChild<TzvRadioStationDialog*>());
+
+    // The popup offers Edit and Delete; Delete asks first.
+    QMenu popup;
+    radio->FillPopup(popup);
+    QStringList items;
+    for (QAction* action : popup.actions())
+        if (!action->isSeparator()) items << action->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("Edit radio station...")));
+    auto* edit = radio->findChild<QAction*>(QStringLiteral("actEditStation"));
+    auto* remove = radio->findChild<QAction*>(QStringLiteral("actDeleteStations"));
+    ASSERT_TRUE(edit && remove);
+    EXPECT_TRUE(popup.actions().contains(edit) && popup.actions().contains(remove));
+    edit->trigger();
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    ASSERT_TRUE(WaitFor([&] { return !radio->findChild<TzvRadioStationDialog*>(); }));
+    SelectRows(grid, 0, 0);
+    remove->trigger();
+    EXPECT_EQ(questions, QStringList{"Delete all selected records from the Radio list?"});
+    EXPECT_EQ(stations.Count(), 0);
+    SetMessageSink(previous);
+}
+
+TEST_F(GridsTest, RadioInPlaceEditsClearTheStationsStates) {
+    TzvTrack* station = List("Radio").AddNew();
+    station->SetFileName(QStringLiteral("http://radio.example/live"));
+    auto* radio = Show<TzvRadioForm>();
+    TzvTrackGrid* grid = radio->Grid();
+    SelectRows(grid, 0, 0);
 
     // A value typed in changes the station, which then carries no states.
     station->SetState(TzvTrackStates{tsNewlyAdded, tsTagNotSaved});
+    QCoreApplication::processEvents(); // the list's notification of the states
+    grid->edit(grid->currentIndex().siblingAtColumn(0));
     auto* editor = grid->viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Radio Paradise"));
@@ -691,6 +838,7 @@ TEST_F(GridsTest, RadioNewItemRowAddsAStationAndEditsClearItsStates) {
 
     // Closing an editor without a change leaves the states alone.
     station->SetState(TzvTrackStates{tsNewlyAdded});
+    QCoreApplication::processEvents();
     grid->edit(grid->currentIndex().siblingAtColumn(0));
     editor = grid->viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
@@ -698,11 +846,15 @@ TEST_F(GridsTest, RadioNewItemRowAddsAStationAndEditsClearItsStates) {
     ASSERT_TRUE(WaitFor([&] { return !grid->Editing(); }));
     EXPECT_TRUE(station->State().Contains(tsNewlyAdded));
 
-    // Insert adds the next one.
-    QTest::keyClick(grid, Qt::Key_Insert);
-    EXPECT_EQ(stations.Count(), 2);
-    EXPECT_EQ(stations.Get(1)->Rating(), 0);
-    EXPECT_TRUE(WaitFor([&] { return grid->Editing() && grid->FocusedRecord() == stations.Get(1); }));
+    // Tab keeps what was typed and moves the editor on to the next column.
+    grid->edit(grid->currentIndex().siblingAtColumn(0));
+    editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Radio Swiss Jazz"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(station->Artist(), QStringLiteral("Radio Swiss Jazz"));
+    EXPECT_TRUE(grid->Editing());
+    EXPECT_EQ(grid->currentIndex().column(), 1);
 }
 
 #include "Grids_test.moc"

@@ -14,6 +14,8 @@ NetSource::NetSource(const QString& url, const NetStream::Options& options)
     stream_->SetBitrate(decoder_->Info().bitrate);
     stream_->SetPlaying();
     info_ = decoder_->Info();
+    // The station's own figure is the nominal one; the decoder's may be that of a single frame.
+    if (const uint32_t announced = stream_->AnnouncedBitrate()) info_.bitrate = announced;
 }
 
 NetSource::~NetSource() {

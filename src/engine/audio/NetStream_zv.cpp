@@ -155,6 +155,11 @@ void NetStream::Run() {
     changed_.notify_all();
 }
 
+uint32_t NetStream::AnnouncedBitrate() const {
+    std::lock_guard lock(mutex_);
+    return announcedKbps_;
+}
+
 void NetStream::HeadersDone() {
     long status = 0;
     curl_easy_getinfo(request_->Handle(), CURLINFO_RESPONSE_CODE, &status);
@@ -175,6 +180,7 @@ void NetStream::HeadersDone() {
         abort_ = true; // an error page is no stream
     } else {
         connected_ = true;
+        announcedKbps_ = headerKbps_;
         if (headerKbps_ >= 8) Resize(size_t(options_.bufferMs) * headerKbps_ / 8);
     }
     lastDataNs_ = NowNs();

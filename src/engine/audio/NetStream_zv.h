@@ -71,6 +71,9 @@ public:
     /// Ends the transfer and every wait soon. Any thread.
     void Interrupt() noexcept;
 
+    /// The bit rate the server announced ("icy-br"), kbit/s; 0 when it named none. Valid once
+    /// WaitUntilReady returned.
+    uint32_t AnnouncedBitrate() const;
     int64_t Downloaded() const noexcept { return downloaded_.load(); }
     int64_t Consumed() const noexcept { return consumed_.load(); }
     int64_t Buffered() const;
@@ -107,6 +110,7 @@ private:
     bool timedOut_ = false; // no answer within the time-out
     bool dead_ = false;     // the playing server went silent
     QString failure_;       // curl's words for a failed transfer
+    uint32_t announcedKbps_ = 0;
     std::deque<std::pair<uint64_t, std::string>> titles_;
 
     // Transfer thread only.

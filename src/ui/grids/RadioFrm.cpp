@@ -2,12 +2,14 @@
 
 #include "library/Tracklist_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/grids/RadioStationDlg.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
 
@@ -30,6 +32,8 @@ TzvGridKind RadioKind() {
     };
     return kind;
 }
+
+constexpr int kStationColumn = 0; // "Station", the name
 
 // The row above the stations that adds a new one when clicked: drawn like a grid row, with
 // the indicator cell at the left and its hint in the placeholder colour.
@@ -89,12 +93,19 @@ TzvRadioForm::TzvRadioForm(QWidget* parent) : TzvBaseDataForm(RadioKind(), nullp
     actAddStation_ = new QAction(QStringLiteral("Add new radio station (ins)"), this);
     actAddStation_->setObjectName(QStringLiteral("actAddStation"));
     connect(actAddStation_, &QAction::triggered, this, &TzvRadioForm::AddStation);
+    actEditStation_ = new QAction(QStringLiteral("Edit radio station..."), this);
+    actEditStation_->setObjectName(QStringLiteral("actEditStation"));
+    connect(actEditStation_, &QAction::triggered, this, &TzvRadioForm::EditStation);
+    actDeleteStations_ = new QAction(QStringLiteral("Delete radio station (del)"), this);
+    actDeleteStations_->setObjectName(QStringLiteral("actDeleteStations"));
+    connect(actDeleteStations_, &QAction::triggered, this, &TzvRadioForm::DeleteSelection);
     newItemRow_ = new NewItemRow(Grid(), GridPanel());
     newItemRow_->setObjectName(QStringLiteral("NewItemRow"));
     connect(newItemRow_, &QAbstractButton::clicked, this, &TzvRadioForm::AddStation);
     // Above the stations, below the group-by box.
     if (auto* layout = qobject_cast<QBoxLayout*>(GridPanel()->layout()))
         layout->insertWidget(layout->indexOf(Grid()), newItemRow_);
+    Grid()->viewport()->installEventFilter(this);
 }
 
 QString TzvRadioForm::FilterText() const {
@@ -102,30 +113,47 @@ QString TzvRadioForm::FilterText() const {
 }
 
 void TzvRadioForm::AddStation() {
-    TzvTrackList* list = List();
-    if (!list) return;
-    TzvTrack* station = nullptr;
-    {
-        TzvListWriteGuard bracket(*list);
-        station = list->AddNew();
-        station->SetRating(0);
-    }
-    Grid()->Source()->Refresh();
-    Grid()->FocusRecord(station);
-    // The list's change notification, still on its way, rebuilds the rows once more, which
-    // would close an editor opened now: the "Station" cell is opened after it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, station] {
-            if (List() && List()->IndexOf(station) >= 0 && Grid()->FocusRecord(station))
-                Grid()->edit(Grid()->currentIndex().siblingAtColumn(0));
-        },
-        Qt::QueuedConnection);
+    if (!List()) return;
+    TzvRadioStationDialog::Open(this, {}, [this](const TzvRadioStation& values) {
+        TzvTrackList* list = List();
+        if (!list) return;
+        TzvTrack* station = nullptr;
+        {
+            TzvListWriteGuard bracket(*list);
+            station = list->AddNew();
+            station->SetRating(0);
+            values.ApplyTo(*station);
+        }
+        Grid()->Source()->Refresh();
+        Grid()->FocusRecord(station);
+    });
+}
+
+void TzvRadioForm::EditStation() {
+    TzvTrack* station = Grid()->FocusedRecord();
+    if (!List() || !station) return;
+    const TzvRadioStation before = TzvRadioStation::Of(*station);
+    TzvRadioStationDialog::Open(this, before, [this, station, before](const TzvRadioStation& values) {
+        // The station may have gone while the dialog was open.
+        TzvTrackList* list = List();
+        if (!list || list->IndexOf(station) < 0 || values == before) return;
+        {
+            TzvListWriteGuard bracket(*list);
+            values.ApplyTo(*station);
+            RecordEdited(station);
+        }
+        Grid()->Source()->Refresh();
+        Grid()->FocusRecord(station);
+    });
 }
 
 void TzvRadioForm::FillPopup(QMenu& menu) {
     AddCommands(menu, {&C::actPlayFocusedTrack, &C::actSelectionToQueue, nullptr});
     menu.addAction(actAddStation_);
+    actEditStation_->setEnabled(Grid()->FocusedRecord() != nullptr);
+    menu.addAction(actEditStation_);
+    actDeleteStations_->setEnabled(!Grid()->SelectedRecords().empty());
+    menu.addAction(actDeleteStations_);
     AddCommands(menu, {nullptr, &C::actLocatePlayingTrack});
 }
 
@@ -138,4 +166,19 @@ bool TzvRadioForm::KindKey(QKeyEvent* event) {
 void TzvRadioForm::RecordEdited(TzvTrack* record) {
     // A changed station is a fresh one: whatever was known about it no longer holds.
     record->SetState({});
+}
+
+bool TzvRadioForm::eventFilter(QObject* watched, QEvent* event) {
+    // A double-click on a station's name opens it in the dialog; elsewhere it plays or queues.
+    if (watched == Grid()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = Grid()->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid() && index.column() == kStationColumn &&
+            Grid()->GridModel()->Record(index)) {
+            Grid()->setCurrentIndex(index);
+            EditStation();
+            return true;
+        }
+    }
+    return TzvBaseDataForm::eventFilter(watched, event);
 }

@@ -346,6 +346,22 @@ void TzvTrackGrid::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+QModelIndex TzvTrackGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // With whole rows selected the tree view would keep Tab in the same column, so an editor
+    // closed by Tab opened again in the cell it left.
+    const QModelIndex current = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !current.isValid() || model_->IsGroup(current))
+        return QTreeView::moveCursor(action, modifiers);
+    const int step = action == MoveNext ? 1 : -1;
+    const QHeaderView* columns = header();
+    for (int visual = columns->visualIndex(current.column()) + step; visual >= 0 && visual < columns->count();
+         visual += step) {
+        const int column = columns->logicalIndex(visual);
+        if (!columns->isSectionHidden(column)) return current.siblingAtColumn(column);
+    }
+    return {};
+}
+
 void TzvTrackGrid::mouseMoveEvent(QMouseEvent* event) {
     const int row = model_->SourceRow(indexAt(event->position().toPoint()));
     if (row != hoverRow_) {

@@ -110,6 +110,7 @@ TEST_F(DeviceTest, OptionsAreKeptAndClamped) {
     }
     EXPECT_TRUE(SetConfigText(kConfigNetProxy, QStringLiteral("proxy:8080")));
     EXPECT_EQ(GetConfigText(kConfigNetProxy), QStringLiteral("proxy:8080"));
+    SetConfigText(kConfigNetProxy, {}); // later tests in this process reach 127.0.0.1 directly
     EXPECT_EQ(PluginLoad(QStringLiteral("lib/aac-plugin.so"), 0), 0u);
     EXPECT_TRUE(PluginFree(0));
 }
