@@ -178,7 +178,7 @@ void TzvPublicDataModule::WaitForLists() {
 void TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
     if (QThread::currentThread() != thread())
         WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
-    const QString status = QStringLiteral("Adding files from the Explorer...");
+    const QString status = QStringLiteral("Adding files...");
     SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     WaitForLists();
 
