@@ -283,12 +283,14 @@ TEST_F(TagEditTest, RecordsWhoseFilesTakeNoTagsSaySoAndKeepTheEditsInTheLibrary)
     }
 
     TzvTagEditForm form;
+    form.resize(320, 700);
     form.show();
     TzvTrack* wav = list_.AddNew();
     wav->SetFileName(QStringLiteral("/m/a.wav"));
     form.LoadRecords({wav});
     auto* note = Child<QLabel>(&form, "lblTagsKept");
     EXPECT_TRUE(note->isVisible());
+    Screenshot(&form, "tageditor-wav");
     EXPECT_TRUE(note->text().contains(QStringLiteral("WAV files")));
     QTest::keyClicks(Child<QPlainTextEdit>(&form, "edComment"), QStringLiteral("live take"));
     ASSERT_TRUE(form.actSave->isEnabled());
