@@ -27,7 +27,6 @@
 #include "ui/tags/TagEditFrm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -74,18 +73,10 @@ void RegisterPanels() {
         return TzvBaseForm::CreateEmbedded<TzvTagEditForm>(host);
     });
     RegisterOrganizer();
+    // Their commands open them (the commands module connects that, once).
     TzvPanelRegistry::RegisterDialog(TzvDialogKind::Organizer, &TzvOrganizeForm::Execute);
     TzvPanelRegistry::RegisterDialog(TzvDialogKind::AddFolder, &AddFolder);
     TzvPanelRegistry::RegisterDialog(TzvDialogKind::AddFiles, &AddFiles);
-
-    // The commands open these dialogs over the active window.
-    TzvCommandsDataModule& commands = TzvCommandsDataModule::Instance();
-    const std::pair<QAction*, TzvDialogKind> openers[] = {{commands.actOrganize, TzvDialogKind::Organizer},
-                                                          {commands.actAddFolder, TzvDialogKind::AddFolder},
-                                                          {commands.actAddFiles, TzvDialogKind::AddFiles}};
-    for (const auto& [action, kind] : openers)
-        QObject::connect(action, &QAction::triggered, action,
-                         [kind] { TzvPanelRegistry::ShowDialog(kind, QApplication::activeWindow()); });
 
     // The selection commands of the active list run the data module's operations.
     TzvListOperations operations;

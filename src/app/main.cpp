@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     TzvGuiApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevo"));
     QApplication::setApplicationVersion(TzvCore::Instance().Version());
-    QApplication::setApplicationDisplayName(QStringLiteral("Zevo Audio Player V3 - Enjoy music!"));
+    // No display name: Qt would append it to every window's caption, which each window sets whole.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallGuiMessageSink();
 

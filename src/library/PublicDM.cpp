@@ -288,7 +288,7 @@ private:
 TzvAddResult TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
     if (QThread::currentThread() != thread())
         WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
-    const QString status = QStringLiteral("Adding files from the Explorer...");
+    const QString status = QStringLiteral("Adding files...");
     SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     WaitForLists();
     TzvFileAdder adder(text, target, playFirst);

@@ -47,13 +47,14 @@ public:
     /// The file is read-only and could not be made writable.
     static EV2WriteFailOpen ReadOnly(const QString& fileName, const QString& systemError) {
         return EV2WriteFailOpen(QStringLiteral("Unable to write the ID3V2x tags (%1)\r\n\r\nThe file is read-only. "
-                                               "Trying to make it writeable failed.\r\nWindows returned error: %2")
+                                               "Trying to make it writeable failed.\r\nThe system "
+                                               "returned error: %2")
                                     .arg(fileName, systemError));
     }
     /// The new file could not be created beside the old one.
     static EV2WriteFailOpen NoBackup(const QString& fileName, const QString& systemError) {
         return EV2WriteFailOpen(QStringLiteral("Unable to write the ID3V2x tags (%1)\r\n\r\nCould not create backup "
-                                               "(by renaming the file)\r\nWindows returned error: %2")
+                                               "(by renaming the file)\r\nThe system returned error: %2")
                                     .arg(fileName, systemError));
     }
     /// Writing the new file failed (for example a full disk); the old file is unchanged.

@@ -72,8 +72,8 @@ const Tip kAlbumInfo{
                    "information panel for more options. The informationpanel is resizable.")};
 const Tip kLocate{QStringLiteral("Locate playing track"),
                   QStringLiteral("Locate and focus the playing track in the activated list.")};
-const Tip kExplorer{QStringLiteral("Open in explorer"),
-                    QStringLiteral("Open the selected file in the windows explorer.")};
+const Tip kExplorer{QStringLiteral("Show in file manager"),
+                    QStringLiteral("Show the selected file in the file manager.")};
 const Tip kPlaySelection{QStringLiteral("Play selection"),
                          QStringLiteral("Play the selected track(s). If more than one track are selected, "
                                         "the first track is played whilst the rest is queued.")};

@@ -1,15 +1,19 @@
 #include "FakePanels.h"
 
+#include "app/Panels_zv.h"
 #include "core/Core_zv.h"
 #include "core/Registry_zv.h"
 #include "engine/PlayingTrack_zv.h"
+#include "library/DBMaintainer_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/PanelRegistry_zv.h"
 
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -172,4 +176,23 @@ TEST(Commands, HelpCommandsNeedTheirAddress) {
     EXPECT_TRUE(c.actSendMail->isEnabled());
     EXPECT_FALSE(c.actZevoSupport->isEnabled());
     EXPECT_TRUE(c.actZevoWebsite->isEnabled());
+}
+
+TEST(Commands, ADialogCommandOpensItsDialogOncePerRun) {
+    TestHome home;
+    RegisterPanels(); // as the program wires them
+    const TzvCommandsDataModule& c = TzvCommandsDataModule::Instance();
+    const std::pair<QAction*, TzvDialogKind> commands[] = {{c.actAddFolder, TzvDialogKind::AddFolder},
+                                                           {c.actAddFiles, TzvDialogKind::AddFiles},
+                                                           {c.actOrganize, TzvDialogKind::Organizer}};
+    std::map<TzvDialogKind, int> opened;
+    for (const auto& [action, kind] : commands)
+        TzvPanelRegistry::RegisterDialog(kind, [&opened, kind = kind](QWidget*) { ++opened[kind]; });
+    for (const auto& [action, kind] : commands) {
+        action->trigger();
+        EXPECT_EQ(opened[kind], 1) << action->objectName().toStdString();
+    }
+    TzvPanelRegistry::Clear();
+    TzvCommandsDataModule::SetListOperations({});
+    TzvDBMaintainer::SetOrganizeWork({});
 }

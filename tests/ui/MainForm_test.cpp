@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QStatusTipEvent>
@@ -89,7 +90,7 @@ TEST_F(MainFormTest, StatusBarFollowsTheActiveList) {
     EXPECT_EQ(bar->PanelText(0), QString());
     EXPECT_EQ(bar->PanelText(1), QString());
 
-    const QString status = QStringLiteral("Adding files from the Explorer...");
+    const QString status = QStringLiteral("Adding files...");
     Post(form, ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
     EXPECT_EQ(bar->PanelText(2), status);
     // A hint covers that text only while it is shown.
@@ -317,4 +318,19 @@ TEST_F(MainFormTest, CommandHintsGoToTheStatusBarWhenWanted) {
         EXPECT_EQ(form.StatusPanels()->PanelText(2), wanted ? QStringLiteral("Previous track") : QString());
     }
     TzvAppSettings::Instance().ShowStatusbarHints = true;
+}
+
+TEST_F(MainFormTest, CommandsAndScreenTipsSpeakOfThisSystem) {
+    TzvMainForm form;
+    const QRegularExpression otherSystem(QStringLiteral("windows|explorer|registry|\\\\"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList texts;
+    for (const QAction* action : TzvCommandsDataModule::Instance().findChildren<QAction*>())
+        texts << action->text() << action->toolTip() << action->statusTip();
+    for (const TzvRibbonButton* button : form.findChildren<TzvRibbonButton*>())
+        texts << button->ScreenTip().Title << button->ScreenTip().Description;
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(otherSystem)) << text.toStdString();
+    EXPECT_EQ(TzvCommandsDataModule::Instance().actOpenInExplorer->text(),
+              QStringLiteral("Show in file &manager"));
 }

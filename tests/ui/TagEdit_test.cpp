@@ -15,7 +15,9 @@
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/Tags_zv.h"
+#include "ui/Commands_zv.h"
 #include "ui/FormInterfaces_zv.h"
+#include "ui/grids/DatabaseFrm.h"
 #include "ui/grids/TrackGrid_zv.h"
 #include "ui/tags/FilenameTagWizardFrm.h"
 #include "ui/tags/OrganizeFrm.h"
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -240,6 +243,92 @@ TEST_F(TagEditTest, FollowsTheSelectionOfTheActiveGrid) {
     EXPECT_EQ(form.Records(), (std::vector<TzvTrack*>{records_[0], records_[2]}));
     PostToAll(ZM_ACTIVEGRIDCHANGED, 0);
     QApplication::processEvents();
+}
+
+TEST_F(TagEditTest, OpensOnTheSelectionOfTheListThatWasActiveBeforeIt) {
+    StandInGridForm grid(&list_);
+    grid.selection = records_;
+    TzvCommandsDataModule& commands = TzvCommandsDataModule::Instance();
+    QApplication::processEvents(); // the commands module registers with the dispatcher
+    PostToAll(ZM_ACTIVEGRIDCHANGED, WPARAM(static_cast<IzvDataForm*>(&grid)));
+    ASSERT_TRUE(WaitFor([&] { return commands.ActiveList() == &grid; }));
+
+    TzvTagEditForm form; // made only now, as the main window does on "Edit tags"
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.Records().size() == 3; }));
+    EXPECT_EQ(Child<QLabel>(&form, "lblSelection")->text(), QStringLiteral("3 files selected"));
+    commands.SetActiveList(nullptr);
+}
+
+TEST_F(TagEditTest, RecordsWhoseFilesTakeNoTagsSaySoAndKeepTheEditsInTheLibrary) {
+    const struct {
+        std::vector<const char*> files;
+        const char* note;
+    } cases[] = {
+        {{"/m/a.mp3", "/m/b.MP3"}, ""},
+        {{"/m/a.wav"},
+         "Zevo writes tags into MP3 files only: changes to WAV files are kept in the library, not in the "
+         "files."},
+        {{"/m/a.wav", "/m/b.flac", "/m/c.mp3", "/m/d.wav", "http://radio.example/live"},
+         "Zevo writes tags into MP3 files only: changes to WAV files, FLAC files and radio stations are "
+         "kept in the library, not in the files."},
+    };
+    for (const auto& c : cases) {
+        std::vector<TzvTrack*> records;
+        for (const char* file : c.files) {
+            records.push_back(list_.AddNew());
+            records.back()->SetFileName(QString::fromLatin1(file));
+        }
+        EXPECT_EQ(TagsKeptInLibraryText(records), QString::fromLatin1(c.note));
+    }
+
+    TzvTagEditForm form;
+    form.resize(320, 700);
+    form.show();
+    TzvTrack* wav = list_.AddNew();
+    wav->SetFileName(QStringLiteral("/m/a.wav"));
+    form.LoadRecords({wav});
+    auto* note = Child<QLabel>(&form, "lblTagsKept");
+    EXPECT_TRUE(note->isVisible());
+    Screenshot(&form, "tageditor-wav");
+    EXPECT_TRUE(note->text().contains(QStringLiteral("WAV files")));
+    QTest::keyClicks(Child<QPlainTextEdit>(&form, "edComment"), QStringLiteral("live take"));
+    ASSERT_TRUE(form.actSave->isEnabled());
+    form.actSave->trigger();
+    EXPECT_EQ(wav->Comment(), QStringLiteral("live take"));
+
+    form.LoadRecords({records_[0]}); // an MP3
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(TagEditTest, SavingTheYearOfASelectionRefreshesTheAlbumPanel) {
+    TzvPublicDataModule& data = TzvPublicDataModule::Instance();
+    ASSERT_TRUE(WaitFor([&] { return data.ListsLoaded(); }));
+    TzvTrackList& library = *data.ListByName(QStringLiteral("Database"));
+    library.AddTracks(records_);
+    {
+        TzvDataBaseForm albums;
+        albums.FinishCreating();
+        albums.resize(900, 500);
+        albums.show();
+        albums.SetAlbumInfoVisible(true);
+        QApplication::processEvents(); // registers with the dispatcher
+        albums.Grid()->FocusRecord(library.Get(0));
+        albums.UpdateAlbumInfo();
+        ASSERT_EQ(albums.AlbumInfoTexts().value(2), QStringLiteral("1990"));
+
+        TzvTagEditForm form;
+        form.show();
+        form.LoadRecords({library.Get(0), library.Get(1), library.Get(2)});
+        auto* year = Child<QCheckBox>(&form, "chkYear");
+        year->setChecked(true);
+        Child<QLineEdit>(&form, "edYear")->setText(QStringLiteral("2001"));
+        form.actSave->trigger();
+        EXPECT_TRUE(WaitFor([&] { return albums.AlbumInfoTexts().value(2) == QStringLiteral("2001"); }))
+            << albums.AlbumInfoTexts().value(2).toStdString();
+        EXPECT_EQ(albums.Grid()->FocusedRecord(), library.Get(0)); // the row stays focused
+    }
+    TzvSingletons::FreeAll(); // before the test's home goes
 }
 
 TEST_F(TagEditTest, WizardPreviewsAMaskAndSavesTheGrid) {

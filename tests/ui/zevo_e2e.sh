@@ -31,6 +31,8 @@ pid=$!
 
 wid="$(timeout 30 xdotool search --sync --onlyvisible --name "Zevo - Enjoy Music!" | head -1)" ||
   fail "the main window did not show"
+title="$(xdotool getwindowname "$wid")"
+[ "$title" = "Zevo - Enjoy Music!" ] || fail "the window caption reads \"$title\""
 key() { xdotool windowfocus --sync "$wid" 2>/dev/null || true; xdotool key --window "$wid" --clearmodifiers "$@"; }
 size() { stat -c %s "$work/out.wav" 2>/dev/null || echo 0; }
 

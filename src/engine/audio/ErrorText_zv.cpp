@@ -85,7 +85,7 @@ QString ErrorText(int code) {
     case 1000:
         return QStringLiteral("The WMA file is protected");
     case 1001:
-        return QStringLiteral("Windows Media (9 or above) is not installed");
+        return QStringLiteral("No WMA decoder is available");
     case 1002:
         return QStringLiteral("Access denied (user/pass is invalid)");
     case 1004:

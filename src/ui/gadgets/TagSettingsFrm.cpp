@@ -118,11 +118,10 @@ QWidget* TzvTagSettingsForm::BuildGeneralPage() {
                 "tags are modified again."),
              advanced));
     a->addWidget(AddOption("UseCRC32", tr("Use CRC32 checking to validate tags integrity"), advanced));
-    a->addWidget(
-        Note(tr("When enabled your music files may become unreadable for players with a poor "
-                "implementation of the ID3V2x standard (like Windows Media Player). CRC checking can "
-                "be undone by clearing the checkbox and resaving your tags."),
-             advanced));
+    a->addWidget(Note(tr("When enabled your music files may become unreadable for players with a poor "
+                         "implementation of the ID3V2x standard. CRC checking can "
+                         "be undone by clearing the checkbox and resaving your tags."),
+                      advanced));
 
     for (QCheckBox* box : {keepV1_, useWordRules_, useMasks_})
         connect(box, &QCheckBox::toggled, this, &TzvTagSettingsForm::UpdateEnabling);

@@ -236,19 +236,23 @@ void TzvTrackGrid::RememberFocus() {
 }
 
 void TzvTrackGrid::RestoreFocus() {
-    std::vector<TzvTrack*> wanted = selectionBeforeReset_;
-    wanted.push_back(focusBeforeReset_);
+    std::vector<TzvTrack*> wanted = std::move(selectionBeforeReset_);
+    const std::size_t selected = wanted.size();
+    // The focused record is asked for once: a record named twice is found only once.
+    const auto focusAt =
+        std::size_t(std::find(wanted.begin(), wanted.end(), focusBeforeReset_) - wanted.begin());
+    if (focusAt == selected) wanted.push_back(focusBeforeReset_);
     const std::vector<int> rows = Source() ? Source()->RowsOf(wanted) : std::vector<int>{};
     focusBeforeReset_ = nullptr;
     selectionBeforeReset_.clear();
     if (rows.empty()) return;
     QItemSelection selection;
-    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    for (std::size_t i = 0; i < selected; ++i) {
         const QModelIndex index = model_->IndexOfSourceRow(rows[i]);
         if (index.isValid()) selection.select(index, index.siblingAtColumn(model_->columnCount() - 1));
     }
     if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
-    const QModelIndex focus = model_->IndexOfSourceRow(rows.back());
+    const QModelIndex focus = model_->IndexOfSourceRow(rows[focusAt]);
     if (focus.isValid()) selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
 }
 

@@ -3,6 +3,7 @@
 #include "core/MessageBox_zv.h"
 #include "library/GridView_zv.h"
 #include "library/PublicDM.h"
+#include "library/StreamFormats_zv.h"
 #include "library/TagEdits_zv.h"
 #include "library/Track_zv.h"
 #include "library/Tracklist_zv.h"
@@ -67,7 +68,37 @@ QObject* LiveGridForm(WPARAM wParam) {
     return nullptr;
 }
 
+// How the user knows the records whose tags Zevo does not write into their files: "WAV files",
+// "radio stations".
+QString KindOfRecords(const TzvTrack& track) {
+    const TzvStreamFormat* format = TzvStreamFormats::Instance().Lookup(track.FileExt());
+    if (format && format->Engine == TzvEngineKind::Radio) return QStringLiteral("radio stations");
+    if (format && format->Engine == TzvEngineKind::CD) return QStringLiteral("CD tracks");
+    const QString name = format ? format->Name : track.FileExt().mid(1).toUpper();
+    return name.isEmpty() ? QStringLiteral("files without an extension") : name + QStringLiteral(" files");
+}
+
 } // namespace
+
+QString TagsKeptInLibraryText(const std::vector<TzvTrack*>& records) {
+    QStringList kept;
+    for (const TzvTrack* track : records) {
+        const TzvTrackStates state = track->State();
+        if (!state.Contains(tsTagReadOnly) && !state.Contains(tsTagNotSupported)) continue;
+        const QString kind = KindOfRecords(*track);
+        if (!kept.contains(kind)) kept << kind;
+    }
+    if (kept.isEmpty()) return {};
+    QStringList written;
+    for (const TzvStreamFormat& format : TzvStreamFormats::Instance().Formats())
+        if (!format.TagsReadOnly && !written.contains(format.Name)) written << format.Name;
+    const QString last = kept.takeLast();
+    const QString kinds =
+        kept.isEmpty() ? last : kept.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("Zevo writes tags into %1 files only: changes to %2 are kept in the library, not "
+                          "in the files.")
+        .arg(written.join(QStringLiteral(", ")), kinds);
+}
 
 TzvTagEditForm::TzvTagEditForm(QWidget* parent) : TzvBaseForm(parent) {
     setObjectName(QStringLiteral("TagEditForm"));
@@ -106,6 +137,11 @@ void TzvTagEditForm::BuildUi() {
     selectionText_ = new QLabel(this);
     selectionText_->setObjectName(QStringLiteral("lblSelection"));
     outer->addWidget(selectionText_);
+    keptNote_ = new QLabel(this);
+    keptNote_->setObjectName(QStringLiteral("lblTagsKept"));
+    keptNote_->setWordWrap(true);
+    keptNote_->hide();
+    outer->addWidget(keptNote_);
 
     auto* area = new QScrollArea(this);
     area->setWidgetResizable(true);
@@ -349,6 +385,9 @@ void TzvTagEditForm::LoadRecords(const std::vector<TzvTrack*>& records) {
             SetEditorText(f, *common[std::size_t(f)]);
         }
     }
+    const QString kept = TagsKeptInLibraryText(records_);
+    keptNote_->setText(kept);
+    keptNote_->setVisible(!kept.isEmpty());
     loading_ = false;
     modified_ = false;
     UpdateActions();
@@ -430,6 +469,10 @@ void TzvTagEditForm::AfterShow() {
     if (auto* area = findChild<QScrollArea*>()) area->setMinimumWidth(area->widget()->sizeHint().width());
     modified_ = false;
     ReloadValueLists();
+    // A panel made after the list became active never saw that announcement.
+    if (!activeGrid_)
+        if (auto* commands = TzvCommandsDataModule::Existing())
+            activeGrid_ = dynamic_cast<QObject*>(commands->ActiveList());
     if (activeGrid_) LoadRecords(ActiveSelection());
     UpdateActions();
 }

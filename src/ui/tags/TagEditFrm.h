@@ -25,6 +25,11 @@ class QPlainTextEdit;
 class QToolBar;
 class TzvTrack;
 
+/// Says which of records keep their tag edits in the library only, because Zevo does not write
+/// tags into their files (the formats the stream-format table marks read-only, CD tracks, radio
+/// stations), and into which formats it writes; empty when every record's file takes its tags.
+QString TagsKeptInLibraryText(const std::vector<TzvTrack*>& records);
+
 class TzvTagEditForm : public TzvBaseForm {
     Q_OBJECT
 public:
@@ -103,6 +108,7 @@ private:
 
     QToolBar* toolBar_ = nullptr;
     QLabel* selectionText_ = nullptr;
+    QLabel* keptNote_ = nullptr; // which records keep their edits in the library only
     std::array<QCheckBox*, kTickCount> ticks_{};
     std::array<QWidget*, kTickCount> editors_{};
     QLineEdit* edTitle_ = nullptr;
