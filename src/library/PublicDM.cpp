@@ -285,11 +285,12 @@ private:
     TzvAddResult result_;
 };
 
+static const QString kAddingFilesText = QStringLiteral("Adding files...");
+
 TzvAddResult TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* target, bool playFirst) {
     if (QThread::currentThread() != thread())
         WriteLog(QStringLiteral("Error! PDM is Running in Third Party Thread!"));
-    const QString status = QStringLiteral("Adding files...");
-    SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
+    SendToAll(ZM_STATUSTEXT, 0, LPARAM(kAddingFilesText.utf16()));
     WaitForLists();
     TzvFileAdder adder(text, target, playFirst);
     while (!adder.Step()) {
@@ -300,8 +301,7 @@ TzvAddResult TzvPublicDataModule::AddFiles(const QString& text, TzvTrackList* ta
 
 void TzvPublicDataModule::AddFilesInSteps(const QString& text, TzvTrackList* target, bool playFirst,
                                           std::function<void(const TzvAddResult&)> done) {
-    static const QString status = QStringLiteral("Adding files from the Explorer...");
-    SendToAll(ZM_STATUSTEXT, 0, LPARAM(status.utf16()));
+    SendToAll(ZM_STATUSTEXT, 0, LPARAM(kAddingFilesText.utf16()));
     if (!ListsLoaded() && !Loading()) StartLoading();
     auto adder = std::make_shared<TzvFileAdder>(text, target, playFirst);
     auto step = std::make_shared<std::function<void()>>();

@@ -184,8 +184,13 @@ TzvMainForm::TzvMainForm(QWidget* parent)
 
     splitter_->setSizes({qMax(1, width() - settings_->SplitRightPanel), settings_->SplitRightPanel});
 
-    if (TzvAppSettings::Instance().KeyboardHook && !InstallKeyboardHook())
-        ShowError(QStringLiteral("Could not install Keyboardhook."));
+    if (TzvAppSettings::Instance().KeyboardHook && !InstallKeyboardHook()) {
+        // Without a session bus (a start over ssh, as a service) there are no media keys; that is
+        // worth a notice in the status bar and the log, not a box that holds the start.
+        statusText_ = QStringLiteral("Could not install Keyboardhook. Media keys need a session bus.");
+        Log(statusText_);
+        statusBar_->SetPanelText(2, statusText_);
+    }
 
     startupTimer_.setSingleShot(true);
     startupTimer_.setInterval(kStartupPlayDelay);

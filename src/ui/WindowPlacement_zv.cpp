@@ -82,7 +82,13 @@ void PlaceOnScreen(QWidget* window, const QRect& rect) {
         // must stay on the screen for the window to be moved; borders are thin.
         frame = QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
     }
-    window->setGeometry(FitIntoArea(rect, screen->availableGeometry(), frame, window->minimumSize()));
+    const QRect area = screen->availableGeometry();
+    // A minimum size made for a larger screen (a small one at a high scale) gives way: the whole
+    // window on the screen matters more than its designed minimum.
+    const QSize room = area.size().shrunkBy(frame);
+    if (!room.isEmpty() && !window->minimumSize().isEmpty())
+        window->setMinimumSize(window->minimumSize().boundedTo(room));
+    window->setGeometry(FitIntoArea(rect, area, frame, window->minimumSize()));
 }
 
 QRect CentredOn(const QWidget* owner, const QSize& size) {

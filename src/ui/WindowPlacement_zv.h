@@ -24,7 +24,8 @@ QScreen* ScreenOfRect(const QRect& rect);
 
 /// Gives the top-level window the client geometry rect, fitted into the available area of its
 /// screen. Before the window was first shown its frame is not known yet: the frame of its
-/// owner's window stands in, or room for the style's title bar.
+/// owner's window stands in, or room for the style's title bar. A minimum size larger than the
+/// available area is lowered to it.
 void PlaceOnScreen(QWidget* window, const QRect& rect);
 
 /// rect of the given size centred on owner's window (nullptr: on the primary screen).

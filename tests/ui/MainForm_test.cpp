@@ -293,9 +293,9 @@ TEST_F(MainFormTest, KeyboardHookFailureIsReportedAndTheWindowGoesOn) {
     TzvAppSettings::Instance().KeyboardHook = true;
     {
         TzvMainForm form;
-        EXPECT_TRUE(boxes.Texts()
-                        .join(QLatin1Char('\n'))
-                        .contains(QStringLiteral("Could not install Keyboardhook.")));
+        // Said without holding the start: no box, the status bar names it.
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        EXPECT_TRUE(form.StatusPanels()->PanelText(2).startsWith(QStringLiteral("Could not install Keyboardhook.")));
         EXPECT_EQ(form.MainPanel(), TzvMainFormSettings::mpfDatabase);
     }
     EXPECT_EQ(uninstalled, 0); // nothing was installed, so nothing is taken down

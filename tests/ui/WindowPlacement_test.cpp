@@ -77,4 +77,12 @@ TEST(WindowPlacement, AWindowOpensInsideItsScreen) {
                   window.geometry().top() - window.frameGeometry().top());
         EXPECT_LE(window.width(), rect.width());
     }
+
+    // A minimum size made for a larger screen (the main window's at 200 % on a small screen)
+    // gives way to the screen.
+    QWidget large;
+    large.setMinimumSize(area.size() + QSize(200, 150));
+    PlaceOnScreen(&large, area);
+    large.show();
+    EXPECT_TRUE(area.contains(large.geometry()));
 }
