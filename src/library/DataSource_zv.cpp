@@ -32,6 +32,8 @@ SortRule RuleOf(int id) {
         return SortRule::Number;
     case ciNone:
         return SortRule::None;
+    case ciAlbumOrder:
+        return SortRule::Text;
     default:
         return id >= 1 && id <= kColumnIdCount ? SortRule::Text : SortRule::None;
     }
@@ -174,12 +176,44 @@ void AppendSortText(std::string& out, const QString& source, int id) {
     }
 }
 
-double SortNumber(const TzvTrack& track, int id) {
-    if (id == ciTrackNo) {
-        bool ok = false;
-        const int value = track.TrackNo().toInt(&ok);
-        return ok ? value : 0;
+// The first whole number in text, 0 when there is none ("[Disc 2]" gives 2).
+quint32 FirstNumber(QStringView text) {
+    quint32 number = 0;
+    bool found = false;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            found = true;
+            number = number < 100000000u ? number * 10 + quint32(c.unicode() - u'0') : number;
+        } else if (found) {
+            break;
+        }
     }
+    return number;
+}
+
+void AppendBigEndian(std::string& out, quint32 number) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(char((number >> shift) & 0xFFu));
+}
+
+// Appends the album order of a record: the album's sort text, the disc (the first number after
+// that text, as in "Best Of [Disc 2]"), the rest of the album text, and the track number. The
+// numbers are big-endian and each text ends in a zero byte, so the bytes order as the parts do.
+void AppendAlbumOrder(std::string& out, const TzvTrack& track) {
+    const QString album = track.Album();
+    const QStringView head = AlbumSortText(album);
+    const qsizetype bracket = album.indexOf(u'[');
+    const QStringView rest = bracket < 0 ? QStringView() : QStringView(album).mid(bracket);
+    AppendFolded(out, head);
+    out.push_back('\0');
+    AppendBigEndian(out, FirstNumber(rest));
+    AppendFolded(out, rest);
+    out.push_back('\0');
+    AppendBigEndian(out, quint32(TrackNumber(track.TrackNo())));
+}
+
+double SortNumber(const TzvTrack& track, int id) {
+    if (id == ciTrackNo) return TrackNumber(track.TrackNo());
     return TzvDataSource::Value(track, id).toDouble();
 }
 
@@ -334,8 +368,13 @@ int TzvDataSource::Compare(const TzvTrack& a, const TzvTrack& b, int id) {
     switch (RuleOf(id)) {
     case SortRule::Text: {
         std::string x, y;
-        AppendSortText(x, SortSource(a, id), id);
-        AppendSortText(y, SortSource(b, id), id);
+        if (id == ciAlbumOrder) {
+            AppendAlbumOrder(x, a);
+            AppendAlbumOrder(y, b);
+        } else {
+            AppendSortText(x, SortSource(a, id), id);
+            AppendSortText(y, SortSource(b, id), id);
+        }
         const int c = x.compare(y);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
@@ -364,9 +403,22 @@ void TzvDataSource::SetColumns(std::vector<int> ids) {
     endResetModel();
 }
 
+std::vector<TzvSortColumn> TzvDataSource::OrderOf(const std::vector<TzvSortColumn>& columns) {
+    std::vector<TzvSortColumn> order = columns;
+    const auto has = [&](int id) {
+        return std::any_of(order.begin(), order.end(), [id](const TzvSortColumn& c) { return c.Id == id; });
+    };
+    if ((has(ciArtist) || has(ciAlbumArtist)) && !has(ciAlbumOrder))
+        order.push_back({ciAlbumOrder, Qt::AscendingOrder});
+    return order;
+}
+
 void TzvDataSource::SetSortColumns(std::vector<TzvSortColumn> columns) {
     sortColumns_ = std::move(columns);
-    std::erase_if(sortColumns_, [](const TzvSortColumn& c) { return RuleOf(c.Id) == SortRule::None; });
+    std::erase_if(sortColumns_, [](const TzvSortColumn& c) {
+        return RuleOf(c.Id) == SortRule::None || c.Id == ciAlbumOrder;
+    });
+    orderColumns_ = OrderOf(sortColumns_);
     FullRefresh();
 }
 
@@ -482,14 +534,19 @@ void TzvDataSource::FillKey(ColumnKeys& column, const TzvTrack& track, std::size
     if (column.number)
         column.keys[index].prefix = std::bit_cast<std::uint64_t>(SortNumber(track, column.id));
     else
-        FillTextKey(column, SortSource(track, column.id), index);
+        FillTextKey(column, track, column.id == ciAlbumOrder ? QString() : SortSource(track, column.id),
+                    index);
 }
 
-void TzvDataSource::FillTextKey(ColumnKeys& column, const QString& source, std::size_t index) {
+void TzvDataSource::FillTextKey(ColumnKeys& column, const TzvTrack& track, const QString& source,
+                                std::size_t index) {
     SortKey& key = column.keys[index];
     column.staleText += key.length;
     const std::size_t offset = column.text.size();
-    AppendSortText(column.text, source, column.id);
+    if (column.id == ciAlbumOrder)
+        AppendAlbumOrder(column.text, track);
+    else
+        AppendSortText(column.text, source, column.id);
     const std::string_view text = std::string_view(column.text).substr(offset);
     key.offset = quint32(offset);
     key.length = quint32(text.size());
@@ -518,19 +575,21 @@ void TzvDataSource::FillKeys(ColumnKeys& column, std::size_t from, std::size_t t
             FillKey(column, *records[i], i);
         return;
     }
-    QString previousSource = from > 0 ? SortSource(*records[from - 1], column.id) : QString();
+    // The album order is made of several fields: its key is folded for every record.
+    const bool oneField = column.id != ciAlbumOrder;
+    QString previousSource = from > 0 && oneField ? SortSource(*records[from - 1], column.id) : QString();
     for (std::size_t i = from; i < to; ++i) {
         // Neighbouring records mostly repeat a value (an album's tracks): they share one text,
         // which also spares the byte comparison of equal keys. A value the records share in
         // memory (as the list file loads repeated values) gives that key without folding.
-        const QString source = SortSource(*records[i], column.id);
-        if (i > 0 && source.size() == previousSource.size() &&
+        const QString source = oneField ? SortSource(*records[i], column.id) : QString();
+        if (oneField && i > 0 && source.size() == previousSource.size() &&
             source.constData() == previousSource.constData()) {
             column.keys[i] = column.keys[i - 1];
             continue;
         }
         previousSource = source;
-        FillTextKey(column, source, i);
+        FillTextKey(column, *records[i], source, i);
         if (i == 0) continue;
         SortKey& key = column.keys[i];
         const SortKey& previous = column.keys[i - 1];
@@ -569,15 +628,15 @@ TzvDataSource::ColumnKeys& TzvDataSource::KeysOf(int id) {
 
 void TzvDataSource::PrepareSortKeys() {
     sortKeys_.clear();
-    for (const TzvSortColumn& c : sortColumns_)
+    for (const TzvSortColumn& c : orderColumns_)
         KeysOf(c.Id);
     // The sort columns now lead the cache; a few columns sorted by before or prepared in idle
     // time stay for a click on them, the rest give their memory back.
     std::size_t distinct = 0;
-    for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
+    for (std::size_t k = 0; k < orderColumns_.size(); ++k) {
         bool seen = false;
         for (std::size_t j = 0; j < k; ++j)
-            seen = seen || sortColumns_[j].Id == sortColumns_[k].Id;
+            seen = seen || orderColumns_[j].Id == orderColumns_[k].Id;
         if (!seen) ++distinct;
     }
     if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
@@ -589,7 +648,7 @@ void TzvDataSource::PrepareSortKeys() {
         bytes -= BytesOf(*keyCache_.back());
         keyCache_.pop_back();
     }
-    for (const TzvSortColumn& c : sortColumns_)
+    for (const TzvSortColumn& c : orderColumns_)
         for (const auto& column : keyCache_)
             if (column->id == c.Id) {
                 if (column->rank.size() != column->keys.size()) BuildRanks(*column);
@@ -700,9 +759,15 @@ void TzvDataSource::StartIdleWork() {
         return;
     }
     // The columns a user most likely sorts by come first, then the others left to right.
+    const auto shown = [&](int id) {
+        return std::find(columns_.begin(), columns_.end(), id) != columns_.end();
+    };
     std::vector<int> order;
     for (int id : {int(ciTitle), int(ciArtist), int(ciAlbum)})
-        if (std::find(columns_.begin(), columns_.end(), id) != columns_.end()) order.push_back(id);
+        if (shown(id)) order.push_back(id);
+    // A sort by artist also needs the album order of each artist's records.
+    if (shown(ciArtist) || shown(ciAlbumArtist))
+        order.insert(std::find(order.begin(), order.end(), int(ciAlbum)), int(ciAlbumOrder));
     for (int id : columns_)
         if (RuleOf(id) == SortRule::Text && std::find(order.begin(), order.end(), id) == order.end())
             order.push_back(id);
@@ -933,7 +998,7 @@ int TzvDataSource::CompareIn(const ColumnKeys& column, int a, int b) {
 bool TzvDataSource::Less(int a, int b) const {
     for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
         const int c = CompareKeys(k, a, b);
-        if (c != 0) return sortColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
+        if (c != 0) return orderColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
     }
     return false;
 }
@@ -957,13 +1022,13 @@ void TzvDataSource::Rebuild() {
     PrepareSortKeys();
     // Stable sorts from the least significant column to the most significant one give the
     // order of one stable sort on all columns, with only compact one-column compares.
-    for (std::size_t k = sortColumns_.size(); k-- > 0;)
+    for (std::size_t k = orderColumns_.size(); k-- > 0;)
         SortRowsBy(k);
 }
 
 void TzvDataSource::SortRowsBy(std::size_t level) {
     const ColumnKeys& column = *sortKeys_[level];
-    const bool ascending = sortColumns_[level].Order == Qt::AscendingOrder;
+    const bool ascending = orderColumns_[level].Order == Qt::AscendingOrder;
     if (column.rank.size() == column.keys.size()) {
         // A counting sort by rank: stable, and one pass over the rows.
         auto slot = [&](int i) {
@@ -1078,7 +1143,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                     moved = true;
                 } else if (row >= 0 && !KeysCurrent()) {
                     moved = true; // more than this record changed: its neighbours tell nothing
-                } else if (row >= 0 && !sortColumns_.empty()) {
+                } else if (row >= 0 && !orderColumns_.empty()) {
                     const bool afterPrevious = row == 0 || !Less(index, rows_[std::size_t(row - 1)]);
                     const bool beforeNext =
                         row + 1 == int(rows_.size()) || !Less(rows_[std::size_t(row + 1)], index);

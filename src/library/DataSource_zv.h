@@ -52,6 +52,9 @@ enum TzvColumnId : int {
     ciVRMS = 17,
 };
 inline constexpr int kColumnIdCount = 17;
+/// Not a grid column: the order of the records of one artist (album, disc, track number). A
+/// sort by "Artist" or "Album Artist" ends with it.
+inline constexpr int ciAlbumOrder = 100;
 
 /// One sort column: an identifier and its direction.
 struct TzvSortColumn {
@@ -89,7 +92,7 @@ public:
     static bool SetValue(TzvTrack& track, int id, const QVariant& value);
     /// True when column id may be edited.
     static bool IsEditable(int id);
-    /// The column's sorting rule: -1, 0 or +1.
+    /// The column's sorting rule (or the album order of ciAlbumOrder): -1, 0 or +1.
     static int Compare(const TzvTrack& a, const TzvTrack& b, int id);
     /// The header caption of column id ("Album", "#", ...; empty for 7 and 15).
     static QString Caption(int id);
@@ -102,6 +105,9 @@ public:
     /// The sort columns, most significant first; empty: list order. Re-sorts the rows.
     void SetSortColumns(std::vector<TzvSortColumn> columns);
     const std::vector<TzvSortColumn>& SortColumns() const { return sortColumns_; }
+    /// The order the rows take for sort columns: those columns, and after a sort by artist or
+    /// album artist the album order (ciAlbumOrder, ascending) for the records of one artist.
+    static std::vector<TzvSortColumn> OrderOf(const std::vector<TzvSortColumn>& columns);
     /// A record passes when text occurs, ignoring case, in its artist, title, album, album
     /// artist or file name (the empty text lets every record pass); a "*" in text stands for any
     /// run of characters within one field. Re-filters the rows.
@@ -210,7 +216,7 @@ private:
     ColumnKeys& KeysOf(int id);
     void BuildKeys(ColumnKeys& column);
     void FillKey(ColumnKeys& column, const TzvTrack& track, std::size_t index);
-    void FillTextKey(ColumnKeys& column, const QString& source, std::size_t index);
+    void FillTextKey(ColumnKeys& column, const TzvTrack& track, const QString& source, std::size_t index);
     /// Brings the cached keys up to date after record index alone changed (list lock held).
     void UpdateKeys(int index);
     /// True when the keys of every sort column are current.
@@ -276,6 +282,7 @@ private:
     QPointer<QObject> gridView_;
     std::vector<int> columns_;
     std::vector<TzvSortColumn> sortColumns_;
+    std::vector<TzvSortColumn> orderColumns_; // OrderOf(sortColumns_): what the rows are sorted by
     QString filterText_;
     std::string foldedFilter_;
     std::vector<std::string> filterPieces_; // foldedFilter_ cut at "*", when it has one
