@@ -1,5 +1,6 @@
 #include "engine/audio/FfmpegSource_zv.h"
 
+#include "core/ReadBound_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/ffmpeg/Error.h"
@@ -122,7 +123,9 @@ void FfmpegSource::MarkLive() {
 }
 
 bool FfmpegSource::Interrupted() const noexcept {
-    return interrupted_ || (cancel_ && cancel_->load());
+    // A reader bounded in time (the folder scan reading a file for its length) gives up once
+    // the bound runs out: a file of nothing makes FFmpeg resynchronise through all of it.
+    return interrupted_ || (cancel_ && cancel_->load()) || TzvReadBound::Exceeded();
 }
 
 FfmpegSource::~FfmpegSource() {
