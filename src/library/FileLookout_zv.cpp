@@ -28,7 +28,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -205,11 +204,17 @@ private:
         visited_.insert(canonical);
         QString base = path;
         if (!base.endsWith(u'/')) base += u'/';
-        // A folder that cannot be listed would look empty: say why it was passed over.
+        // A folder that cannot be listed would look empty, and the listing below leaves out
+        // names that are not valid UTF-8 (they cannot be opened under a decoded name): say so.
         DIR* dir = ::opendir(QFile::encodeName(base).constData());
         if (!dir) {
             Skip(base, QStringLiteral("the folder cannot be read: %1").arg(ErrorText(errno)));
             return true;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArrayView name(entry->d_name);
+            if (!name.isValidUtf8())
+                Skip(base + QString::fromUtf8(name), QStringLiteral("the name is not valid UTF-8"));
         }
         ::closedir(dir);
         QDirIterator entries(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -218,10 +223,6 @@ private:
             HandleEvents(false);
             if (Stopped()) return false;
             const QFileInfo info = entries.fileInfo();
-            if (!info.exists() && !info.isSymLink()) {
-                PassOver(base + info.fileName());
-                continue;
-            }
             if (info.isDir()) {
                 if (progress_) progress_->ShowFolder(base);
                 if (!ScanFolder(base + info.fileName())) return false;
@@ -250,19 +251,6 @@ private:
     static QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
     void Skip(const QString& path, const QString& reason) { skips_.Add(path, reason); }
-
-    // An entry the folder lists but that cannot be looked at: a name that does not decode (it
-    // cannot be opened under the decoded name), or another error of the file system. Entries
-    // that went away meanwhile are no news.
-    void PassOver(const QString& path) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return;
-        const int error = errno;
-        if (error != ENOENT)
-            Skip(path, ErrorText(error));
-        else if (path.contains(QChar::ReplacementCharacter))
-            Skip(path, QStringLiteral("the name is not valid UTF-8"));
-    }
 
     TzvTrackList& list_;
     IzvSearchProgress* progress_;

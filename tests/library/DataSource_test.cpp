@@ -402,9 +402,9 @@ TEST_F(DataSourceTest, VisibleRowsFollowFilterAndSortAndFeedThePools) {
     TzvDataSource source(&list_);
     EXPECT_EQ(Titles(source), (QStringList{"one", "two", "three", "four", "five"}));
 
-    // Artists sort by their shown name; equal keys keep the list order.
+    // Artists sort by their shown name, the records of one artist by album ("five" has none).
     source.SetSortColumns({{ciArtist, Qt::AscendingOrder}});
-    EXPECT_EQ(Titles(source), (QStringList{"four", "five", "two", "three", "one"}));
+    EXPECT_EQ(Titles(source), (QStringList{"five", "four", "two", "three", "one"}));
     source.sort(int(ciDuration) - 1, Qt::DescendingOrder); // model column of identifier 3
     EXPECT_EQ(Titles(source), (QStringList{"five", "four", "one", "two", "three"}));
 

@@ -128,19 +128,29 @@ TEST_F(FileLookoutTest, AStopHalfwayKeepsWhatWasFound) {
     EXPECT_EQ(TzvFileLookout::Instance().SearchFolder(list_, music_), 80 - count);
 }
 
-/// Makes an entry whose name is not valid UTF-8 ("caf\xe9" + suffix) in folder: a file of 6000
-/// bytes, or a folder holding one.
-void MakeLatin1Named(const QString& folder, const char* suffix, bool isFolder) {
-    QByteArray path = QFile::encodeName(folder) + "/caf\xe9" + suffix;
-    if (isFolder) {
-        ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
-        path += "/inside.mp3";
+/// An entry whose name is not valid UTF-8 ("caf\xe9" + suffix) in folder, for the life of the
+/// object (the test's folder cannot remove it by its decoded name): a file of 6000 bytes, or a
+/// folder holding one.
+class Latin1Named {
+public:
+    Latin1Named(const QString& folder, const char* suffix, bool isFolder)
+        : path_(QFile::encodeName(folder) + "/caf\xe9" + suffix), isFolder_(isFolder) {
+        if (isFolder) EXPECT_EQ(::mkdir(path_.constData(), 0755), 0);
+        const int fd = ::open(File().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 6000), 0);
+        ::close(fd);
     }
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, 6000), 0);
-    ::close(fd);
-}
+    ~Latin1Named() {
+        ::unlink(File().constData());
+        if (isFolder_) ::rmdir(path_.constData());
+    }
+
+private:
+    QByteArray File() const { return isFolder_ ? path_ + "/inside.mp3" : path_; }
+    QByteArray path_;
+    bool isFolder_;
+};
 
 // A file that cannot be read within the bound (4 GB of nothing named .mp3, sparse: it costs no
 // disk) is skipped and named, as are names that are not valid UTF-8; the good file joins. A stop
@@ -151,8 +161,8 @@ TEST_F(FileLookoutTest, SkipsWhatCannotBeReadAndSaysWhy) {
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(qint64(4) << 30));
     big.close();
-    MakeLatin1Named(music_, ".mp3", false);
-    MakeLatin1Named(music_, "", true);
+    const Latin1Named badFile(music_, ".mp3", false);
+    const Latin1Named badFolder(music_, "", true);
     TzvFileLookout& lookout = TzvFileLookout::Instance();
     lookout.SetReadBoundMs(2000);
 
@@ -283,7 +293,7 @@ TEST_F(FileLookoutTest, ToolScanRefusesZevosLibraryWhileZevoRuns) {
 TEST_F(FileLookoutTest, ToolScanNamesWhatItSkipped) {
     File(QStringLiteral("good.mp3"), 6000);
     File(QStringLiteral("locked/hidden.mp3"), 6000);
-    MakeLatin1Named(music_, ".mp3", false);
+    const Latin1Named badFile(music_, ".mp3", false);
     ASSERT_TRUE(QFile::setPermissions(music_ + QStringLiteral("locked"), {}));
     const QString list = home_.Path() + QStringLiteral("/scanned.zvd");
     const ToolRun run = Tool({QStringLiteral("scan"), music_, QStringLiteral("--list"), list}, true);
