@@ -156,16 +156,16 @@ public:
     /// False when the user stopped the scan.
     bool Run(const QString& folder) {
         const bool complete = ScanFolder(folder);
-        // What was found is read and added also after a stop, unless it takes long.
-        QElapsedTimer draining;
-        draining.start();
+        // What was found is read and added also after a stop, unless that takes long.
+        QElapsedTimer sinceStop;
         while (pool_.Outstanding() > 0) {
-            if (!complete && draining.elapsed() > kStopGraceMs) pool_.LeaveTheRest();
+            if (Stopped() && !sinceStop.isValid()) sinceStop.start();
+            if (sinceStop.isValid() && sinceStop.elapsed() > kStopGraceMs) pool_.LeaveTheRest();
             pool_.WaitBriefly();
             AddReady();
             HandleEvents(true);
         }
-        return complete;
+        return complete && !Stopped();
     }
     int Count() const { return added_; }
 

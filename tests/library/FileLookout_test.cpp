@@ -135,7 +135,9 @@ class Latin1Named {
 public:
     Latin1Named(const QString& folder, const char* suffix, bool isFolder)
         : path_(QFile::encodeName(folder) + "/caf\xe9" + suffix), isFolder_(isFolder) {
-        if (isFolder) EXPECT_EQ(::mkdir(path_.constData(), 0755), 0);
+        if (isFolder) {
+            EXPECT_EQ(::mkdir(path_.constData(), 0755), 0);
+        }
         const int fd = ::open(File().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::ftruncate(fd, 6000), 0);
@@ -182,12 +184,15 @@ TEST_F(FileLookoutTest, SkipsWhatCannotBeReadAndSaysWhy) {
         EXPECT_TRUE(summary.contains(part)) << summary.toStdString() << "\nlacks " << part.toStdString();
     EXPECT_TRUE(LogText().contains(summary));
 
-    // Stopped while the big file is read: the scan ends well before the bound would.
-    list_.Clear();
+    // Stopped while such a file is read (here after the folder was walked): the scan ends well
+    // before the bound would.
+    const QString alone = music_ + QStringLiteral("alone/");
+    ASSERT_TRUE(QDir().mkpath(alone));
+    ASSERT_TRUE(QFile::rename(big.fileName(), alone + QStringLiteral("nothing.mp3")));
     lookout.SetReadBoundMs(60000);
     StoppingProgress stop(1);
     clock.restart();
-    lookout.SearchFolder(list_, music_, &stop);
+    EXPECT_EQ(lookout.SearchFolder(list_, alone, &stop), 0);
     EXPECT_TRUE(lookout.LastScanCancelled());
     EXPECT_LT(clock.elapsed(), 15000);
     lookout.SetReadBoundMs(20000);
