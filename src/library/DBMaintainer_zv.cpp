@@ -498,7 +498,10 @@ void TzvDBMaintainer::ListsChanged() {
 }
 
 void TzvDBMaintainer::RequestQuickSave() {
-    if (autoSave_ && !timers_[kQuickSaveTimer].isActive()) SetTimer(kQuickSaveTimer, kQuickSaveDelayMs);
+    // Lists not loaded from their files (yet, or in a program that keeps them in memory) are
+    // never saved over those files.
+    if (autoSave_ && loaded_ && !timers_[kQuickSaveTimer].isActive())
+        SetTimer(kQuickSaveTimer, kQuickSaveDelayMs);
 }
 
 void TzvDBMaintainer::PostSaveState() {
