@@ -30,10 +30,10 @@ SortRule RuleOf(int id) {
     case ciProgress:
     case ciVRMS:
         return SortRule::Number;
+    case ciDisc:
+        return SortRule::Number;
     case ciNone:
         return SortRule::None;
-    case ciAlbumOrder:
-        return SortRule::Text;
     default:
         return id >= 1 && id <= kColumnIdCount ? SortRule::Text : SortRule::None;
     }
@@ -177,13 +177,13 @@ void AppendSortText(std::string& out, const QString& source, int id) {
 }
 
 // The first whole number in text, 0 when there is none ("[Disc 2]" gives 2).
-quint32 FirstNumber(QStringView text) {
-    quint32 number = 0;
+int FirstNumber(QStringView text) {
+    int number = 0;
     bool found = false;
     for (QChar c : text) {
         if (c >= u'0' && c <= u'9') {
             found = true;
-            number = number < 100000000u ? number * 10 + quint32(c.unicode() - u'0') : number;
+            if (number < 100000000) number = number * 10 + (c.unicode() - u'0');
         } else if (found) {
             break;
         }
@@ -191,30 +191,19 @@ quint32 FirstNumber(QStringView text) {
     return number;
 }
 
-void AppendBigEndian(std::string& out, quint32 number) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((number >> shift) & 0xFFu));
-}
-
-// Appends the album order of a record: the album's sort text, the disc (the first number after
-// that text, as in "Best Of [Disc 2]"), the rest of the album text, and the track number. The
-// numbers are big-endian and each text ends in a zero byte, so the bytes order as the parts do.
-void AppendAlbumOrder(std::string& out, const TzvTrack& track) {
-    const QString album = track.Album();
-    const QStringView head = AlbumSortText(album);
-    const qsizetype bracket = album.indexOf(u'[');
-    const QStringView rest = bracket < 0 ? QStringView() : QStringView(album).mid(bracket);
-    AppendFolded(out, head);
-    out.push_back('\0');
-    AppendBigEndian(out, FirstNumber(rest));
-    AppendFolded(out, rest);
-    out.push_back('\0');
-    AppendBigEndian(out, quint32(TrackNumber(track.TrackNo())));
-}
-
 double SortNumber(const TzvTrack& track, int id) {
-    if (id == ciTrackNo) return TrackNumber(track.TrackNo());
-    return TzvDataSource::Value(track, id).toDouble();
+    switch (id) {
+    case ciTrackNo:
+        return TrackNumber(track.TrackNo());
+    case ciDisc: {
+        // The album's sort text leaves out what follows its "[": the disc is the number there.
+        const QString album = track.Album();
+        const qsizetype bracket = album.indexOf(u'[');
+        return bracket < 0 ? 0 : FirstNumber(QStringView(album).mid(bracket));
+    }
+    default:
+        return TzvDataSource::Value(track, id).toDouble();
+    }
 }
 
 } // namespace
@@ -368,13 +357,8 @@ int TzvDataSource::Compare(const TzvTrack& a, const TzvTrack& b, int id) {
     switch (RuleOf(id)) {
     case SortRule::Text: {
         std::string x, y;
-        if (id == ciAlbumOrder) {
-            AppendAlbumOrder(x, a);
-            AppendAlbumOrder(y, b);
-        } else {
-            AppendSortText(x, SortSource(a, id), id);
-            AppendSortText(y, SortSource(b, id), id);
-        }
+        AppendSortText(x, SortSource(a, id), id);
+        AppendSortText(y, SortSource(b, id), id);
         const int c = x.compare(y);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
@@ -408,16 +392,17 @@ std::vector<TzvSortColumn> TzvDataSource::OrderOf(const std::vector<TzvSortColum
     const auto has = [&](int id) {
         return std::any_of(order.begin(), order.end(), [id](const TzvSortColumn& c) { return c.Id == id; });
     };
-    if ((has(ciArtist) || has(ciAlbumArtist)) && !has(ciAlbumOrder))
-        order.push_back({ciAlbumOrder, Qt::AscendingOrder});
+    if (!has(ciArtist) && !has(ciAlbumArtist)) return order;
+    // Each a column of its own: album keys are shared by an album's records and numbers are
+    // small, so the keys are quick to make and to rank.
+    for (int id : {int(ciAlbum), int(ciDisc), int(ciTrackNo)})
+        if (!has(id)) order.push_back({id, Qt::AscendingOrder});
     return order;
 }
 
 void TzvDataSource::SetSortColumns(std::vector<TzvSortColumn> columns) {
     sortColumns_ = std::move(columns);
-    std::erase_if(sortColumns_, [](const TzvSortColumn& c) {
-        return RuleOf(c.Id) == SortRule::None || c.Id == ciAlbumOrder;
-    });
+    std::erase_if(sortColumns_, [](const TzvSortColumn& c) { return RuleOf(c.Id) == SortRule::None; });
     orderColumns_ = OrderOf(sortColumns_);
     FullRefresh();
 }
@@ -534,19 +519,14 @@ void TzvDataSource::FillKey(ColumnKeys& column, const TzvTrack& track, std::size
     if (column.number)
         column.keys[index].prefix = std::bit_cast<std::uint64_t>(SortNumber(track, column.id));
     else
-        FillTextKey(column, track, column.id == ciAlbumOrder ? QString() : SortSource(track, column.id),
-                    index);
+        FillTextKey(column, SortSource(track, column.id), index);
 }
 
-void TzvDataSource::FillTextKey(ColumnKeys& column, const TzvTrack& track, const QString& source,
-                                std::size_t index) {
+void TzvDataSource::FillTextKey(ColumnKeys& column, const QString& source, std::size_t index) {
     SortKey& key = column.keys[index];
     column.staleText += key.length;
     const std::size_t offset = column.text.size();
-    if (column.id == ciAlbumOrder)
-        AppendAlbumOrder(column.text, track);
-    else
-        AppendSortText(column.text, source, column.id);
+    AppendSortText(column.text, source, column.id);
     const std::string_view text = std::string_view(column.text).substr(offset);
     key.offset = quint32(offset);
     key.length = quint32(text.size());
@@ -575,21 +555,19 @@ void TzvDataSource::FillKeys(ColumnKeys& column, std::size_t from, std::size_t t
             FillKey(column, *records[i], i);
         return;
     }
-    // The album order is made of several fields: its key is folded for every record.
-    const bool oneField = column.id != ciAlbumOrder;
-    QString previousSource = from > 0 && oneField ? SortSource(*records[from - 1], column.id) : QString();
+    QString previousSource = from > 0 ? SortSource(*records[from - 1], column.id) : QString();
     for (std::size_t i = from; i < to; ++i) {
         // Neighbouring records mostly repeat a value (an album's tracks): they share one text,
         // which also spares the byte comparison of equal keys. A value the records share in
         // memory (as the list file loads repeated values) gives that key without folding.
-        const QString source = oneField ? SortSource(*records[i], column.id) : QString();
-        if (oneField && i > 0 && source.size() == previousSource.size() &&
+        const QString source = SortSource(*records[i], column.id);
+        if (i > 0 && source.size() == previousSource.size() &&
             source.constData() == previousSource.constData()) {
             column.keys[i] = column.keys[i - 1];
             continue;
         }
         previousSource = source;
-        FillTextKey(column, *records[i], source, i);
+        FillTextKey(column, source, i);
         if (i == 0) continue;
         SortKey& key = column.keys[i];
         const SortKey& previous = column.keys[i - 1];
@@ -718,6 +696,7 @@ void TzvDataSource::BuildRanks(ColumnKeys& column) {
     std::vector<quint32>().swap(column.rank);
     column.rankCount = 0;
     if (!Rankable(column)) return;
+    if (column.number && RankSmallNumbers(column)) return;
     std::vector<SortEntry> entries;
     entries.reserve(column.keys.size() / 4);
     AddRankEntries(column, entries, 0, column.keys.size());
@@ -727,6 +706,22 @@ void TzvDataSource::BuildRanks(ColumnKeys& column) {
     const quint32 last = AssignRanks(column, entries, 0, entries.size(), 0);
     ShareRanks(column, 0, column.keys.size());
     column.rankCount = entries.empty() ? 0 : last + 1;
+}
+
+bool TzvDataSource::RankSmallNumbers(ColumnKeys& column) {
+    // Whole numbers below this (track and disc numbers, durations) are their own ranks: no sort.
+    constexpr double kLimit = 65536;
+    double most = 0;
+    for (const SortKey& key : column.keys) {
+        const double value = std::bit_cast<double>(key.prefix);
+        if (!(value >= 0 && value < kLimit) || value != std::floor(value)) return false;
+        most = std::max(most, value);
+    }
+    column.rank.resize(column.keys.size());
+    for (std::size_t i = 0; i < column.keys.size(); ++i)
+        column.rank[i] = quint32(std::bit_cast<double>(column.keys[i].prefix));
+    column.rankCount = column.keys.empty() ? 0 : quint32(most) + 1;
+    return true;
 }
 
 std::size_t TzvDataSource::BytesOf(const ColumnKeys& column) {
@@ -759,15 +754,9 @@ void TzvDataSource::StartIdleWork() {
         return;
     }
     // The columns a user most likely sorts by come first, then the others left to right.
-    const auto shown = [&](int id) {
-        return std::find(columns_.begin(), columns_.end(), id) != columns_.end();
-    };
     std::vector<int> order;
     for (int id : {int(ciTitle), int(ciArtist), int(ciAlbum)})
-        if (shown(id)) order.push_back(id);
-    // A sort by artist also needs the album order of each artist's records.
-    if (shown(ciArtist) || shown(ciAlbumArtist))
-        order.insert(std::find(order.begin(), order.end(), int(ciAlbum)), int(ciAlbumOrder));
+        if (std::find(columns_.begin(), columns_.end(), id) != columns_.end()) order.push_back(id);
     for (int id : columns_)
         if (RuleOf(id) == SortRule::Text && std::find(order.begin(), order.end(), id) == order.end())
             order.push_back(id);
