@@ -1,5 +1,5 @@
 // Data-source benchmarks on a large library: rebuilding the random pools through the visible
-// rows, a full sort by artist (keys kept), a first sort by title (keys made), and a text filter (the first one, which folds every record's
+// rows, a full sort by artist (keys kept), a first sort by title and by artist (keys made), and a text filter (the first one, which folds every record's
 // search text, and a following one while typing, which reuses it).
 //
 //   bash bench/datasource_bench.sh            (makes the 200,000-record library first)
@@ -63,6 +63,21 @@ void BM_FirstSortByTitle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstSortByTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first sort by artist, which makes the artist's keys and those of the album order within
+// each artist.
+void BM_FirstSortByArtist(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto source = std::make_unique<TzvDataSource>(&Library());
+        state.ResumeTiming();
+        source->SetSortColumns({{ciArtist, Qt::AscendingOrder}});
+        state.PauseTiming();
+        source.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSortByArtist)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstTextFilter(benchmark::State& state) {
     for (auto _ : state) {

@@ -34,6 +34,13 @@ TzvDBMaintainer::TzvOrganizeWork gOrganizeWork;
 // (Qt's thread priorities do nothing for normal Linux threads; a thread's own nice value does.)
 constexpr int kLoadNice = 5;
 constexpr int kTaskNice = 19;
+// A list that gained or lost records is saved this long after the change.
+constexpr int kQuickSaveDelayMs = 2000;
+// ZM_SAVESTATE values.
+constexpr WPARAM kStateSavingTags = 1;
+constexpr WPARAM kStateAllSaved = 3;
+constexpr WPARAM kStateUnsavedTags = 4;
+constexpr WPARAM kStateUnsavedChanges = 5;
 
 void Log(const QString& text) {
     WriteLog(text, kModule);
@@ -410,12 +417,9 @@ void TzvDBMaintainer::Rearm(TimerSlot slot) {
 
 void TzvDBMaintainer::WndProc(TzvMessage& msg) {
     if (msg.Msg == ZM_TRACKLISTCHANGED) {
-        // One second after the last tag change the tag save starts. (While the lists load they
-        // are locked for writing and hold no edits yet: no need to wait for them.)
-        if (!IsShutDown() && busy_ != kLoadTask && AnyUnsavedTags()) {
-            PostToAll(ZM_SAVESTATE, 4);
-            SetTimer(kTagSaveTimer, 1000);
-        }
+        // (While the lists load they are locked for writing and hold no edits yet: no need to
+        // look at them.)
+        if (!IsShutDown() && busy_ != kLoadTask) ListsChanged();
         return;
     }
     TZevoObject::WndProc(msg);
@@ -459,6 +463,9 @@ void TzvDBMaintainer::timerEvent(QTimerEvent* event) {
         case kLoadTimer:
             StartLoad();
             break;
+        case kQuickSaveTimer:
+            StartAutoSave(kQuickSaveTimer);
+            break;
         default:
             break;
         }
@@ -466,6 +473,50 @@ void TzvDBMaintainer::timerEvent(QTimerEvent* event) {
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
     }
+}
+
+void TzvDBMaintainer::ListsChanged() {
+    if (AnyUnsavedTags()) {
+        // One second after the last tag change the tag save starts.
+        PostToAll(ZM_SAVESTATE, kStateUnsavedTags);
+        SetTimer(kTagSaveTimer, 1000);
+    } else if (busy_ != kTagSaveTask && busy_ != kAutoSaveTask && AnyUnsavedList()) {
+        // (A running save reports the state when it ends.)
+        PostToAll(ZM_SAVESTATE, kStateUnsavedChanges);
+    }
+    auto* data = TzvPublicDataModule::Existing();
+    if (!data) return;
+    bool gainedOrLost = false;
+    for (const TzvTrackList* list : data->Lists()) {
+        if (list->FileName().isEmpty()) continue;
+        const int count = list->Count();
+        int& seen = seenCounts_[list];
+        if (count != seen && list->Modified()) gainedOrLost = true;
+        seen = count;
+    }
+    if (gainedOrLost) RequestQuickSave();
+}
+
+void TzvDBMaintainer::RequestQuickSave() {
+    // Lists not loaded from their files (yet, or in a program that keeps them in memory) are
+    // never saved over those files.
+    if (autoSave_ && loaded_ && !timers_[kQuickSaveTimer].isActive())
+        SetTimer(kQuickSaveTimer, kQuickSaveDelayMs);
+}
+
+void TzvDBMaintainer::PostSaveState() {
+    if (AnyUnsavedTags())
+        PostToAll(ZM_SAVESTATE, kStateUnsavedTags);
+    else
+        PostToAll(ZM_SAVESTATE, AnyUnsavedList() ? kStateUnsavedChanges : kStateAllSaved);
+}
+
+bool TzvDBMaintainer::AnyUnsavedList() const {
+    auto* data = TzvPublicDataModule::Existing();
+    if (!data) return false;
+    for (const TzvTrackList* list : data->Lists())
+        if (!list->FileName().isEmpty() && list->Modified()) return true;
+    return false;
 }
 
 bool TzvDBMaintainer::AnyUnsavedTags() const {
@@ -537,13 +588,16 @@ void TzvDBMaintainer::StartLoad() {
     Launch(kLoadTask, new TzvMaintenanceThread(kLoadNice, LoadLists), [this] { loaded_ = true; });
 }
 
-void TzvDBMaintainer::StartAutoSave() {
+void TzvDBMaintainer::StartAutoSave(TimerSlot retry) {
+    // A quick save asks again soon; the periodic one in 10 s.
+    const int retryMs = retry == kQuickSaveTimer ? 1000 : 10000;
     // The auto-save also yields to a task that waits for its start.
     if (pendingTask_ != kNoTask && busy_ == kNoTask) {
-        SetTimer(kAutoSaveTimer, 10000);
+        SetTimer(retry, retryMs);
         return;
     }
-    if (!BeginTask(kAutoSaveTask, kAutoSaveTimer, 10000)) return;
+    if (!BeginTask(kAutoSaveTask, retry, retryMs)) return;
+    timers_[kQuickSaveTimer].stop(); // this save takes every change so far
     Log(QStringLiteral("Auto-saving the databases"));
     SendMaintenanceText(QStringLiteral("Saving Databases..."));
     Launch(kAutoSaveTask,
@@ -552,7 +606,10 @@ void TzvDBMaintainer::StartAutoSave() {
                                         if (auto* data = TzvPublicDataModule::Existing())
                                             data->SaveModifiedLists();
                                     }),
-           [this] { EndCommon("Succes! Auto-saved the databases", kAutoSaveTimer); });
+           [this] {
+               EndCommon("Succes! Auto-saved the databases", kAutoSaveTimer);
+               PostSaveState();
+           });
 }
 
 void TzvDBMaintainer::StartFileCheck() {
@@ -583,19 +640,25 @@ void TzvDBMaintainer::StartTagRefresh() {
 void TzvDBMaintainer::StartTagSave() {
     if (!BeginTask(kTagSaveTask, kTagSaveTimer, 10000)) return;
     Log(QStringLiteral("Saving tags in the background"));
-    PostToAll(ZM_SAVESTATE, 1);
+    PostToAll(ZM_SAVESTATE, kStateSavingTags);
     Launch(kTagSaveTask, new TzvMaintenanceThread(kTaskNice, SaveAllTags), [this] {
         PostToAll(ZM_MAINTENANCETEXT, 0, LPARAM(kEmptyText));
         if (!AnyUnsavedTags()) {
             Log(QStringLiteral("Succes! Saved the tags"));
-            PostToAll(ZM_SAVESTATE, 3);
+            // The records now hold what their files hold: the lists are saved soon after.
+            if (AnyUnsavedList()) {
+                PostToAll(ZM_SAVESTATE, kStateUnsavedChanges);
+                RequestQuickSave();
+            } else {
+                PostToAll(ZM_SAVESTATE, kStateAllSaved);
+            }
             Log(QStringLiteral("Clean-up the temp directory"));
             QDir temp(TempFolder());
             for (const QString& name : temp.entryList({QStringLiteral("*.tmp")}, QDir::Files))
                 temp.remove(name);
         } else {
             Log(QStringLiteral("Warning! Unable to save all tags, will try again later"));
-            PostToAll(ZM_SAVESTATE, 4);
+            PostToAll(ZM_SAVESTATE, kStateUnsavedTags);
             SetTimer(kTagSaveTimer, 10000);
         }
     });

@@ -9,6 +9,11 @@
 // Thread: main. The maintainer, its timers and every task's end handler run on the main thread;
 // the task threads change records only through the record setters and list operations, inside
 // the lists' brackets.
+//
+// Besides the periodic auto-save, a stored list that gained or lost records, and the lists after
+// a tag save, are saved a few seconds later (while AutoSave is on), so that a crash loses no
+// scan. ZM_SAVESTATE tells the truth meanwhile: 4 while tags wait to be written, 5 while a stored
+// list has unsaved changes, 3 once everything is saved.
 
 #include "core/Classes_zv.h"
 
@@ -17,6 +22,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 
 class TzvTrackList;
 class TzvMaintenanceThread;
@@ -151,12 +157,21 @@ private:
         kTagSaveTimer,
         kOrganizeTimer,
         kLoadTimer,
+        kQuickSaveTimer,
         kTimerCount
     };
 
     void StartTask(quint8 code);
     void StartLoad();
-    void StartAutoSave();
+    /// retry: the timer that tries again while another task runs or waits.
+    void StartAutoSave(TimerSlot retry = kAutoSaveTimer);
+    /// Saves the stored lists a few seconds from now (once, however many changes come first).
+    void RequestQuickSave();
+    /// After a change of the lists: the save state they are in, and a quick save when a stored
+    /// list gained or lost records.
+    void ListsChanged();
+    /// Posts ZM_SAVESTATE for the lists as they are: 4 unsaved tags, 5 unsaved changes, else 3.
+    void PostSaveState();
     void StartFileCheck();
     void StartTagRefresh();
     void StartTagSave();
@@ -168,6 +183,8 @@ private:
     void Rearm(TimerSlot slot);
     void SetTimer(TimerSlot slot, int ms);
     bool AnyUnsavedTags() const;
+    /// True when a list that is stored in a file has changes not saved yet.
+    bool AnyUnsavedList() const;
 
     bool autoSave_ = true;
     int autoSaveInterval_ = 900000;
@@ -186,4 +203,5 @@ private:
     bool refreshNewOnly_ = false;
     QPointer<TzvMaintenanceThread> thread_; // the running task's thread
     QBasicTimer timers_[kTimerCount];
+    std::map<const TzvTrackList*, int> seenCounts_; // record counts at the last list change
 };

@@ -30,6 +30,8 @@ SortRule RuleOf(int id) {
     case ciProgress:
     case ciVRMS:
         return SortRule::Number;
+    case ciDisc:
+        return SortRule::Number;
     case ciNone:
         return SortRule::None;
     default:
@@ -174,13 +176,34 @@ void AppendSortText(std::string& out, const QString& source, int id) {
     }
 }
 
-double SortNumber(const TzvTrack& track, int id) {
-    if (id == ciTrackNo) {
-        bool ok = false;
-        const int value = track.TrackNo().toInt(&ok);
-        return ok ? value : 0;
+// The first whole number in text, 0 when there is none ("[Disc 2]" gives 2).
+int FirstNumber(QStringView text) {
+    int number = 0;
+    bool found = false;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            found = true;
+            if (number < 100000000) number = number * 10 + (c.unicode() - u'0');
+        } else if (found) {
+            break;
+        }
     }
-    return TzvDataSource::Value(track, id).toDouble();
+    return number;
+}
+
+double SortNumber(const TzvTrack& track, int id) {
+    switch (id) {
+    case ciTrackNo:
+        return TrackNumber(track.TrackNo());
+    case ciDisc: {
+        // The album's sort text leaves out what follows its "[": the disc is the number there.
+        const QString album = track.Album();
+        const qsizetype bracket = album.indexOf(u'[');
+        return bracket < 0 ? 0 : FirstNumber(QStringView(album).mid(bracket));
+    }
+    default:
+        return TzvDataSource::Value(track, id).toDouble();
+    }
 }
 
 } // namespace
@@ -364,9 +387,23 @@ void TzvDataSource::SetColumns(std::vector<int> ids) {
     endResetModel();
 }
 
+std::vector<TzvSortColumn> TzvDataSource::OrderOf(const std::vector<TzvSortColumn>& columns) {
+    std::vector<TzvSortColumn> order = columns;
+    const auto has = [&](int id) {
+        return std::any_of(order.begin(), order.end(), [id](const TzvSortColumn& c) { return c.Id == id; });
+    };
+    if (!has(ciArtist) && !has(ciAlbumArtist)) return order;
+    // Each a column of its own: album keys are shared by an album's records and numbers are
+    // small, so the keys are quick to make and to rank.
+    for (int id : {int(ciAlbum), int(ciDisc), int(ciTrackNo)})
+        if (!has(id)) order.push_back({id, Qt::AscendingOrder});
+    return order;
+}
+
 void TzvDataSource::SetSortColumns(std::vector<TzvSortColumn> columns) {
     sortColumns_ = std::move(columns);
     std::erase_if(sortColumns_, [](const TzvSortColumn& c) { return RuleOf(c.Id) == SortRule::None; });
+    orderColumns_ = OrderOf(sortColumns_);
     FullRefresh();
 }
 
@@ -569,15 +606,15 @@ TzvDataSource::ColumnKeys& TzvDataSource::KeysOf(int id) {
 
 void TzvDataSource::PrepareSortKeys() {
     sortKeys_.clear();
-    for (const TzvSortColumn& c : sortColumns_)
+    for (const TzvSortColumn& c : orderColumns_)
         KeysOf(c.Id);
     // The sort columns now lead the cache; a few columns sorted by before or prepared in idle
     // time stay for a click on them, the rest give their memory back.
     std::size_t distinct = 0;
-    for (std::size_t k = 0; k < sortColumns_.size(); ++k) {
+    for (std::size_t k = 0; k < orderColumns_.size(); ++k) {
         bool seen = false;
         for (std::size_t j = 0; j < k; ++j)
-            seen = seen || sortColumns_[j].Id == sortColumns_[k].Id;
+            seen = seen || orderColumns_[j].Id == orderColumns_[k].Id;
         if (!seen) ++distinct;
     }
     if (keyCache_.size() > distinct + kSpareColumns) keyCache_.resize(distinct + kSpareColumns);
@@ -589,7 +626,7 @@ void TzvDataSource::PrepareSortKeys() {
         bytes -= BytesOf(*keyCache_.back());
         keyCache_.pop_back();
     }
-    for (const TzvSortColumn& c : sortColumns_)
+    for (const TzvSortColumn& c : orderColumns_)
         for (const auto& column : keyCache_)
             if (column->id == c.Id) {
                 if (column->rank.size() != column->keys.size()) BuildRanks(*column);
@@ -659,6 +696,7 @@ void TzvDataSource::BuildRanks(ColumnKeys& column) {
     std::vector<quint32>().swap(column.rank);
     column.rankCount = 0;
     if (!Rankable(column)) return;
+    if (column.number && RankSmallNumbers(column)) return;
     std::vector<SortEntry> entries;
     entries.reserve(column.keys.size() / 4);
     AddRankEntries(column, entries, 0, column.keys.size());
@@ -668,6 +706,22 @@ void TzvDataSource::BuildRanks(ColumnKeys& column) {
     const quint32 last = AssignRanks(column, entries, 0, entries.size(), 0);
     ShareRanks(column, 0, column.keys.size());
     column.rankCount = entries.empty() ? 0 : last + 1;
+}
+
+bool TzvDataSource::RankSmallNumbers(ColumnKeys& column) {
+    // Whole numbers below this (track and disc numbers, durations) are their own ranks: no sort.
+    constexpr double kLimit = 65536;
+    double most = 0;
+    for (const SortKey& key : column.keys) {
+        const double value = std::bit_cast<double>(key.prefix);
+        if (!(value >= 0 && value < kLimit) || value != std::floor(value)) return false;
+        most = std::max(most, value);
+    }
+    column.rank.resize(column.keys.size());
+    for (std::size_t i = 0; i < column.keys.size(); ++i)
+        column.rank[i] = quint32(std::bit_cast<double>(column.keys[i].prefix));
+    column.rankCount = column.keys.empty() ? 0 : quint32(most) + 1;
+    return true;
 }
 
 std::size_t TzvDataSource::BytesOf(const ColumnKeys& column) {
@@ -933,7 +987,7 @@ int TzvDataSource::CompareIn(const ColumnKeys& column, int a, int b) {
 bool TzvDataSource::Less(int a, int b) const {
     for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
         const int c = CompareKeys(k, a, b);
-        if (c != 0) return sortColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
+        if (c != 0) return orderColumns_[k].Order == Qt::AscendingOrder ? c < 0 : c > 0;
     }
     return false;
 }
@@ -957,13 +1011,13 @@ void TzvDataSource::Rebuild() {
     PrepareSortKeys();
     // Stable sorts from the least significant column to the most significant one give the
     // order of one stable sort on all columns, with only compact one-column compares.
-    for (std::size_t k = sortColumns_.size(); k-- > 0;)
+    for (std::size_t k = orderColumns_.size(); k-- > 0;)
         SortRowsBy(k);
 }
 
 void TzvDataSource::SortRowsBy(std::size_t level) {
     const ColumnKeys& column = *sortKeys_[level];
-    const bool ascending = sortColumns_[level].Order == Qt::AscendingOrder;
+    const bool ascending = orderColumns_[level].Order == Qt::AscendingOrder;
     if (column.rank.size() == column.keys.size()) {
         // A counting sort by rank: stable, and one pass over the rows.
         auto slot = [&](int i) {
@@ -1078,7 +1132,7 @@ void TzvDataSource::ListChanged(int kind, int index) {
                     moved = true;
                 } else if (row >= 0 && !KeysCurrent()) {
                     moved = true; // more than this record changed: its neighbours tell nothing
-                } else if (row >= 0 && !sortColumns_.empty()) {
+                } else if (row >= 0 && !orderColumns_.empty()) {
                     const bool afterPrevious = row == 0 || !Less(index, rows_[std::size_t(row - 1)]);
                     const bool beforeNext =
                         row + 1 == int(rows_.size()) || !Less(rows_[std::size_t(row + 1)], index);

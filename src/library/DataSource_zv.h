@@ -52,6 +52,9 @@ enum TzvColumnId : int {
     ciVRMS = 17,
 };
 inline constexpr int kColumnIdCount = 17;
+/// Not a grid column: the disc of a record, the first number after its album's sort text
+/// ("Best Of [Disc 2]" is disc 2; 0 without one). Sorts by artist end with album, disc and "#".
+inline constexpr int ciDisc = 100;
 
 /// One sort column: an identifier and its direction.
 struct TzvSortColumn {
@@ -89,7 +92,7 @@ public:
     static bool SetValue(TzvTrack& track, int id, const QVariant& value);
     /// True when column id may be edited.
     static bool IsEditable(int id);
-    /// The column's sorting rule: -1, 0 or +1.
+    /// The column's sorting rule (also of ciDisc): -1, 0 or +1.
     static int Compare(const TzvTrack& a, const TzvTrack& b, int id);
     /// The header caption of column id ("Album", "#", ...; empty for 7 and 15).
     static QString Caption(int id);
@@ -102,6 +105,9 @@ public:
     /// The sort columns, most significant first; empty: list order. Re-sorts the rows.
     void SetSortColumns(std::vector<TzvSortColumn> columns);
     const std::vector<TzvSortColumn>& SortColumns() const { return sortColumns_; }
+    /// The order the rows take for sort columns: those columns, and after a sort by artist or
+    /// album artist, for the records of one artist, album, disc and track number (ascending).
+    static std::vector<TzvSortColumn> OrderOf(const std::vector<TzvSortColumn>& columns);
     /// A record passes when text occurs, ignoring case, in its artist, title, album, album
     /// artist or file name (the empty text lets every record pass); a "*" in text stands for any
     /// run of characters within one field. Re-filters the rows.
@@ -226,6 +232,9 @@ private:
     void FillKeys(ColumnKeys& column, std::size_t from, std::size_t to);
     /// False when a number of column is not a number: those sort by compares.
     static bool Rankable(const ColumnKeys& column);
+    /// Ranks a number column whose keys are all small whole numbers by their values; false
+    /// (and nothing done) otherwise.
+    static bool RankSmallNumbers(ColumnKeys& column);
     /// Appends the keys of list indexes from..to-1 to sort for ranking (the first of each run of
     /// one shared key).
     static void AddRankEntries(const ColumnKeys& column, std::vector<SortEntry>& entries, std::size_t from,
@@ -276,6 +285,7 @@ private:
     QPointer<QObject> gridView_;
     std::vector<int> columns_;
     std::vector<TzvSortColumn> sortColumns_;
+    std::vector<TzvSortColumn> orderColumns_; // OrderOf(sortColumns_): what the rows are sorted by
     QString filterText_;
     std::string foldedFilter_;
     std::vector<std::string> filterPieces_; // foldedFilter_ cut at "*", when it has one

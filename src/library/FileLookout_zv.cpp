@@ -1,6 +1,8 @@
 #include "library/FileLookout_zv.h"
 
+#include "core/Dispatcher_zv.h"
 #include "core/Log_zv.h"
+#include "core/ReadBound_zv.h"
 #include "core/Singletons_zv.h"
 #include "library/PublicDM.h"
 #include "library/TrackTags_zv.h"
@@ -14,7 +16,10 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -22,18 +27,30 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+
 namespace {
 
 const QString kModule = QStringLiteral("FileLookout");
 // Tag reading is mostly computing on warm files and mostly waiting for the disk on cold ones:
 // two readers per core keep every core busy in both cases.
 constexpr int kReadersPerCore = 2;
+// After a stop, files still being read this long are left unread: the stop is never held up by
+// one slow file.
+constexpr int kStopGraceMs = 1000;
+
+// One file read by a worker.
+struct TzvReadResult {
+    enum class Outcome { Read, TimedOut, Left };
+    std::unique_ptr<TzvTrack> track;
+    Outcome outcome = Outcome::Read;
+};
 
 // Reads the tags of found files on worker threads, one tag reader per worker, and hands the
 // records back in the order they were submitted.
 class TzvTagReaderPool {
 public:
-    explicit TzvTagReaderPool(int workers) {
+    TzvTagReaderPool(int workers, int boundMs) : boundMs_(boundMs) {
         for (int i = 0; i < workers; ++i)
             workers_.emplace_back([this] { Work(); });
     }
@@ -48,6 +65,9 @@ public:
     }
     TzvTagReaderPool(const TzvTagReaderPool&) = delete;
     TzvTagReaderPool& operator=(const TzvTagReaderPool&) = delete;
+
+    /// Ends the reads under way at once and leaves the files not started unread.
+    void LeaveTheRest() { leave_ = true; }
 
     void Submit(std::unique_ptr<TzvTrack> track) {
         {
@@ -64,9 +84,9 @@ public:
         std::lock_guard lock(mutex_);
         return submitted_ - taken_;
     }
-    /// The records read so far that follow each other in submission order.
-    std::vector<std::unique_ptr<TzvTrack>> TakeReady() {
-        std::vector<std::unique_ptr<TzvTrack>> ready;
+    /// The files read so far that follow each other in submission order.
+    std::vector<TzvReadResult> TakeReady() {
+        std::vector<TzvReadResult> ready;
         std::lock_guard lock(mutex_);
         for (auto it = done_.find(taken_); it != done_.end(); it = done_.find(taken_)) {
             ready.push_back(std::move(it->second));
@@ -94,10 +114,18 @@ private:
                 job = std::move(todo_.front());
                 todo_.pop_front();
             }
-            ReadTags(nullptr, *job.second, &tags);
+            TzvReadResult result;
+            if (!leave_) {
+                TzvReadBound bound(boundMs_, &leave_);
+                ReadTags(nullptr, *job.second, &tags);
+                // A read cut short by the bound is incomplete: the file is not added.
+                if (bound.TimedOut()) result.outcome = TzvReadResult::Outcome::TimedOut;
+            }
+            if (leave_) result.outcome = TzvReadResult::Outcome::Left;
+            result.track = std::move(job.second);
             {
                 std::lock_guard lock(mutex_);
-                done_.emplace(job.first, std::move(job.second));
+                done_.emplace(job.first, std::move(result));
             }
             finished_.notify_one();
         }
@@ -107,32 +135,37 @@ private:
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<std::pair<int, std::unique_ptr<TzvTrack>>> todo_;
-    std::map<int, std::unique_ptr<TzvTrack>> done_;
+    std::map<int, TzvReadResult> done_;
     int submitted_ = 0;
     int taken_ = 0;
     bool stop_ = false;
+    const int boundMs_;
+    std::atomic<bool> leave_{false};
     std::vector<std::thread> workers_;
 };
 
 // One scan: walks the folders, feeds the pool and adds what it reads.
 class TzvFolderScan {
 public:
-    TzvFolderScan(TzvTrackList& list, IzvSearchProgress* progress)
-        : list_(list), progress_(progress),
-          pool_(kReadersPerCore * std::max(1, QThread::idealThreadCount())) {
+    TzvFolderScan(TzvTrackList& list, IzvSearchProgress* progress, TzvScanSkips& skips, int boundMs)
+        : list_(list), progress_(progress), skips_(skips), boundMs_(boundMs),
+          pool_(kReadersPerCore * std::max(1, QThread::idealThreadCount()), boundMs) {
         sinceEvents_.start();
     }
 
     /// False when the user stopped the scan.
     bool Run(const QString& folder) {
         const bool complete = ScanFolder(folder);
-        // What was found is read and added also after a stop.
+        // What was found is read and added also after a stop, unless that takes long.
+        QElapsedTimer sinceStop;
         while (pool_.Outstanding() > 0) {
+            if (Stopped() && !sinceStop.isValid()) sinceStop.start();
+            if (sinceStop.isValid() && sinceStop.elapsed() > kStopGraceMs) pool_.LeaveTheRest();
             pool_.WaitBriefly();
             AddReady();
             HandleEvents(true);
         }
-        return complete;
+        return complete && !Stopped();
     }
     int Count() const { return added_; }
 
@@ -148,7 +181,12 @@ private:
     }
 
     void AddReady() {
-        for (std::unique_ptr<TzvTrack>& track : pool_.TakeReady()) {
+        for (TzvReadResult& result : pool_.TakeReady()) {
+            if (result.outcome == TzvReadResult::Outcome::TimedOut)
+                skips_.Add(result.track->FileName(),
+                           QStringLiteral("reading it took longer than %1 s").arg(qMax(1, boundMs_ / 1000)));
+            if (result.outcome != TzvReadResult::Outcome::Read) continue;
+            std::unique_ptr<TzvTrack>& track = result.track;
             // The list may have gained the file meanwhile (another surface adds files too).
             if (list_.Unique() && list_.FindByFileName(track->FileName())) continue;
             list_.Add(std::move(track));
@@ -166,6 +204,19 @@ private:
         visited_.insert(canonical);
         QString base = path;
         if (!base.endsWith(u'/')) base += u'/';
+        // A folder that cannot be listed would look empty, and the listing below leaves out
+        // names that are not valid UTF-8 (they cannot be opened under a decoded name): say so.
+        DIR* dir = ::opendir(QFile::encodeName(base).constData());
+        if (!dir) {
+            Skip(base, QStringLiteral("the folder cannot be read: %1").arg(ErrorText(errno)));
+            return true;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArrayView name(entry->d_name);
+            if (!name.isValidUtf8())
+                Skip(base + QString::fromUtf8(name), QStringLiteral("the name is not valid UTF-8"));
+        }
+        ::closedir(dir);
         QDirIterator entries(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (entries.hasNext()) {
             entries.next();
@@ -186,7 +237,7 @@ private:
                 ++found_;
                 if (progress_) progress_->ShowCount(found_, added_);
                 // A short queue keeps the memory small and a stop quick.
-                while (pool_.Queued() > 64) {
+                while (pool_.Queued() > 64 && !Stopped()) {
                     pool_.WaitBriefly();
                     AddReady();
                     HandleEvents(false);
@@ -197,8 +248,14 @@ private:
         return true;
     }
 
+    static QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+    void Skip(const QString& path, const QString& reason) { skips_.Add(path, reason); }
+
     TzvTrackList& list_;
     IzvSearchProgress* progress_;
+    TzvScanSkips& skips_;
+    const int boundMs_;
     TzvTagReaderPool pool_;
     QSet<QString> visited_;
     QElapsedTimer sinceEvents_;
@@ -217,9 +274,10 @@ TzvFileLookout& TzvFileLookout::Instance() {
 int TzvFileLookout::SearchFolder(TzvTrackList& list, const QString& folder, IzvSearchProgress* progress) {
     WriteLog(QStringLiteral("Started searching for new files in path: ") + folder, kModule);
     int count = 0;
+    skips_ = {};
     list.BeginUpdate();
     try {
-        TzvFolderScan scan(list, progress);
+        TzvFolderScan scan(list, progress, skips_, readBoundMs_);
         cancelled_ = !scan.Run(folder);
         count = scan.Count();
     } catch (...) {
@@ -230,7 +288,26 @@ int TzvFileLookout::SearchFolder(TzvTrackList& list, const QString& folder, IzvS
     list.EndUpdate(); // one notification for the whole scan
     if (!cancelled_)
         WriteLog(QStringLiteral("Finished searching for new files, found: %1").arg(count), kModule);
+    if (skips_.Count > 0) {
+        const QString summary = skips_.Summary();
+        WriteLog(summary, kModule);
+        SendToAll(ZM_STATUSTEXT, 0, LPARAM(summary.utf16()));
+    }
     return count;
+}
+
+void TzvScanSkips::Add(const QString& path, const QString& reason) {
+    ++Count;
+    if (int(First.size()) < kShown) First.push_back({path, reason});
+}
+
+QString TzvScanSkips::Summary() const {
+    if (Count == 0) return {};
+    QStringList parts;
+    for (const Entry& entry : First)
+        parts << QStringLiteral("%1 (%2)").arg(entry.Path, entry.Reason);
+    if (Count > int(First.size())) parts << QStringLiteral("and %1 more").arg(Count - int(First.size()));
+    return QStringLiteral("Skipped %1: ").arg(Count) + parts.join(QStringLiteral("; "));
 }
 
 QString TzvFileLookout::ShortenPath(const QString& fullName, int labelWidth,

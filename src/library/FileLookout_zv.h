@@ -4,7 +4,11 @@
 // tags read. The files are found on the calling thread (which keeps handling events), their tags
 // are read on worker threads (one tag reader per worker), and the records join the list in the
 // order they were found, inside one update bracket: one list notification per scan. Stopping the
-// scan keeps everything found so far.
+// scan keeps everything found so far (a file still being read a moment after the stop is left).
+//
+// Reading one file is bounded in time (ReadBoundMs): a file that takes longer (gigabytes of
+// nothing named .mp3) is skipped. The scan names what it skipped and why (such files, names that
+// are not valid UTF-8, folders that cannot be read) in its summary (LastScanSkips).
 //
 // Thread: main (SearchFolder handles events while it runs); the workers only read files into
 // records that belong to no list yet.
@@ -13,6 +17,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TzvTrackList;
 
@@ -27,6 +32,22 @@ public:
     virtual void ShowCount(int found, int read) = 0;
     /// True once the user stopped the scan (closed the dialog, pressed Ctrl+C).
     virtual bool Cancelled() const = 0;
+};
+
+/// What a scan passed over: how many entries, and the first few with the reason.
+struct TzvScanSkips {
+    /// The entries kept with their reasons.
+    static constexpr int kShown = 5;
+    struct Entry {
+        QString Path;
+        QString Reason; ///< "the name is not valid UTF-8", "reading it took longer than 20 s", ...
+    };
+    int Count = 0;
+    std::vector<Entry> First; ///< the first kShown, in the order met
+
+    void Add(const QString& path, const QString& reason);
+    /// Empty when nothing was skipped; else "Skipped 3: /m/a.mp3 (reason); ...; and 1 more".
+    QString Summary() const;
 };
 
 class TzvFileLookout : public TZevoObject {
@@ -45,6 +66,13 @@ public:
 
     /// True after the last SearchFolder was stopped by the user.
     bool LastScanCancelled() const { return cancelled_; }
+    /// What the last SearchFolder skipped. A scan that skipped something also logs the summary
+    /// and shows it in the status bar (ZM_STATUSTEXT).
+    const TzvScanSkips& LastScanSkips() const { return skips_; }
+
+    /// The longest one file may take to be read (ms); longer ones are skipped. Default 20 s.
+    int ReadBoundMs() const { return readBoundMs_; }
+    void SetReadBoundMs(int ms) { readBoundMs_ = ms; }
 
     /// Shortens a path for a label of labelWidth: folders are replaced by "..." from the left
     /// until textWidth(text) fits, then the drive and finally the whole folder part go.
@@ -53,4 +81,6 @@ public:
 
 private:
     bool cancelled_ = false;
+    TzvScanSkips skips_;
+    int readBoundMs_ = 20000;
 };

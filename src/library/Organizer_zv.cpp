@@ -51,8 +51,9 @@ QString FileNamePart(const TzvTrack& track, int part, bool smart) {
     switch (part) {
     case TzvDBMaintainer::ofpTrackNumber: {
         if (smart && track.Album().isEmpty()) return {};
-        const QString number = track.TrackNo().trimmed();
-        return number.toInt() != 0 ? number : QString(); // '3/12' is no number: no part
+        // "3/12" is track 3; names carry at least two digits so that they list in track order.
+        const int number = TrackNumber(track.TrackNo());
+        return number > 0 ? QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')) : QString();
     }
     case TzvDBMaintainer::ofpArtist:
     case TzvDBMaintainer::ofpTitle: {

@@ -84,6 +84,13 @@ QString SortName(const QString& text) {
     return text;
 }
 
+int TrackNumber(QStringView trackNo) {
+    const qsizetype slash = trackNo.indexOf(u'/');
+    bool ok = false;
+    const int number = (slash < 0 ? trackNo : trackNo.left(slash)).trimmed().toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
 TzvTrack::TzvTrack() = default;
 
 TzvTrack::TzvTrack(TzvTrackList* owner) : owner_(owner) {}

@@ -279,3 +279,6 @@ private:
 /// The text for the grid's "Artist" and "Album Artist" columns: 'The Beatles' becomes
 /// 'Beatles, the' (the first four characters equal "the " without regard to case).
 QString SortName(const QString& text);
+/// The number of a track-number text: the whole number before a "/" ("5/10" is 5, " 07" is 7);
+/// 0 when that is not a whole number above 0. Sorting by "#" and the organizer's names use it.
+int TrackNumber(QStringView trackNo);

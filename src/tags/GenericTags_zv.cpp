@@ -1,10 +1,12 @@
 #include "tags/GenericTags_zv.h"
 
+#include "core/ReadBound_zv.h"
 #include "core/RegularFile_zv.h"
 
 #include <QFile>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
 namespace {
@@ -20,13 +22,26 @@ QString Property(const TagLib::PropertyMap& properties, const char* key) {
 
 QString NumberText(unsigned int number) { return number ? QString::number(number) : QString(); }
 
+// A file that reads as ended once the thread's read bound has run out: TagLib searches a whole
+// MPEG file for a tag when it finds neither a tag nor a frame at its start.
+class TzvBoundedFileStream : public TagLib::FileStream {
+public:
+    using TagLib::FileStream::FileStream;
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        if (TzvReadBound::Exceeded()) return {};
+        return TagLib::FileStream::readBlock(length);
+    }
+};
+
 } // namespace
 
 std::optional<TzvGenericTags> ReadGenericTags(const QString& fileName) {
     // The tag library opens with a plain open(), which waits forever on a FIFO without a writer.
     if (RegularFileProblem(fileName)) return std::nullopt;
     const QByteArray path = QFile::encodeName(fileName);
-    TagLib::FileRef file(path.constData(), false);
+    TzvBoundedFileStream stream(path.constData(), true);
+    if (!stream.isOpen()) return std::nullopt;
+    TagLib::FileRef file(&stream, false);
     if (file.isNull() || !file.tag()) return std::nullopt;
     const TagLib::Tag* tag = file.tag();
     TzvGenericTags result{NumberText(tag->track()), ToQString(tag->artist()), ToQString(tag->title()),

@@ -5,7 +5,8 @@
 // Adds the new playable files below FOLDER, with their tags, to the list file (default: Zevo's
 // own library "Default.zvd" in the data folder, which is refused while Zevo runs). On a terminal
 // one line shows the files found, the files read and the rate; at the end the count and the time
-// are printed. Ctrl+C stops the scan: what was found is kept and saved.
+// are printed, and what was skipped and why (the count and the first few). Ctrl+C stops the scan:
+// what was found is kept and saved.
 
 #include "app/AppWiring_zv.h"
 #include "core/Core_zv.h"
@@ -143,5 +144,7 @@ int ScanCommand(const QStringList& args) {
             .arg(seconds, 0, 'f', 2)
             .arg(qRound(count / std::max(seconds, 0.001)))
             .arg(QStringLiteral(", ") + target));
+    const QString skipped = TzvFileLookout::Instance().LastScanSkips().Summary();
+    if (!skipped.isEmpty()) Out(skipped);
     return kExitOk;
 }

@@ -134,6 +134,8 @@ QString TzvStatusBar::SaveStateText(int state) {
         return QStringLiteral("All saved");
     case 4:
         return QStringLiteral("Unsaved tags");
+    case 5: // the library has changes not written to its file yet
+        return QStringLiteral("Unsaved changes");
     default:
         return {};
     }

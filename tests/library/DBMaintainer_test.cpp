@@ -9,14 +9,15 @@
 #include "core/Util_zv.h"
 #include "library/DBMaintainer_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackTags_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagFixtures.h"
 #include "tags/TagSettings_zv.h"
 #include "tags/Tags_zv.h"
-#include "library/TrackTags_zv.h"
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,6 +78,13 @@ protected:
             },
             timeoutMs);
     }
+    /// The ZM_SAVESTATE values posted so far.
+    static std::vector<WPARAM> SaveStates(const MessageProbe& probe) {
+        std::vector<WPARAM> states;
+        for (const auto& m : probe.Entries())
+            if (m.msg == ZM_SAVESTATE) states.push_back(m.wParam);
+        return states;
+    }
     bool Idle() {
         return WaitFor([this] { return Maintainer().Busy() == TzvDBMaintainer::kNoTask; }, 15000);
     }
@@ -120,13 +128,54 @@ TEST_F(DBMaintainerTest, TagSaveLeavesThePlayingFileAndRetriesLater) {
     EXPECT_TRUE(LogHas(QStringLiteral("Clean-up the temp directory")));
     EXPECT_FALSE(QFile::exists(leftover));
 
+    // The library file follows the saved tags shortly after.
     std::vector<WPARAM> states;
-    for (const auto& m : probe.Take(ZM_SAVESTATE))
-        states.push_back(m.wParam);
-    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(WaitFor([&] {
+        states = SaveStates(probe);
+        return !states.empty() && states.back() == 3;
+    })) << "all saved at the end";
     EXPECT_NE(std::find(states.begin(), states.end(), WPARAM(1)), states.end()) << "a save started";
     EXPECT_NE(std::find(states.begin(), states.end(), WPARAM(4)), states.end()) << "unsaved tags reported";
-    EXPECT_EQ(states.back(), WPARAM(3)) << "all saved at the end";
+    EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join("\n").toStdString();
+}
+
+// Records added to or deleted from the library are in its file a few seconds later, saved on the
+// maintainer's worker; until then the save state says the library has unsaved changes.
+TEST_F(DBMaintainerTest, AddedAndDeletedRecordsAreSavedWithinSeconds) {
+    TzvTrackList& library = List("Database");
+    const QString file = library.FileName();
+    ASSERT_FALSE(QFile::exists(file));
+    auto recordsInFile = [&] {
+        if (!QFile::exists(file)) return -1;
+        TzvTrackList stored;
+        stored.SetFileName(file);
+        stored.LoadFromFile();
+        return stored.Count();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int stored;
+    } steps[] = {
+        {"added",
+         [&] {
+             Add(library, music_ + "a.mp3");
+             Add(library, music_ + "b.mp3");
+         },
+         2},
+        {"deleted", [&] { library.Delete(0); }, 1},
+    };
+    for (const auto& step : steps) {
+        MessageProbe probe;
+        step.change();
+        ASSERT_TRUE(WaitFor([&] { return !SaveStates(probe).empty(); })) << step.what;
+        EXPECT_EQ(SaveStates(probe).front(), WPARAM(5)) << step.what << ": unsaved changes";
+        EXPECT_TRUE(library.Modified()) << step.what;
+        ASSERT_TRUE(WaitFor([&] { return recordsInFile() == step.stored; })) << step.what;
+        EXPECT_TRUE(WaitFor([&] { return SaveStates(probe).back() == 3; })) << step.what << ": all saved";
+        EXPECT_FALSE(library.Modified()) << step.what;
+    }
+    EXPECT_TRUE(LogHas(QStringLiteral("Succes! Auto-saved the databases")));
     EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join("\n").toStdString();
 }
 

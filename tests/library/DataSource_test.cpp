@@ -57,8 +57,10 @@ protected:
             shown.push_back(list_.IndexOf(source.RecordAt(row)));
         return shown;
     }
-    /// Every list index in the order of a stable sort with Compare.
-    std::vector<int> OracleOrder(const std::vector<TzvSortColumn>& sort) {
+    /// Every list index in the order of a stable sort with Compare (by the columns the sort
+    /// implies: a sort by artist ends with the album order).
+    std::vector<int> OracleOrder(const std::vector<TzvSortColumn>& columns) {
+        const std::vector<TzvSortColumn> sort = TzvDataSource::OrderOf(columns);
         std::vector<int> expected(std::size_t(list_.Count()));
         std::iota(expected.begin(), expected.end(), 0);
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
@@ -103,7 +105,11 @@ TEST_F(DataSourceTest, SortRules) {
         {"the-artist after A", ciArtist, {.artist = "The Beatles"}, {.artist = "abba"}, 1},
         {"artist ignores case", ciArtist, {.artist = "ABBA"}, {.artist = "abba"}, 0},
         {"track number numeric", ciTrackNo, {.trackNo = "2"}, {.trackNo = "10"}, -1},
-        {"track number not a number is 0", ciTrackNo, {.trackNo = "3/12"}, {.trackNo = "1"}, -1},
+        {"track number before the slash", ciTrackNo, {.trackNo = "5/10"}, {.trackNo = "10/10"}, -1},
+        {"track number of total", ciTrackNo, {.trackNo = "3/12"}, {.trackNo = " 2"}, 1},
+        {"track number not a number is 0", ciTrackNo, {.trackNo = "A1"}, {.trackNo = "1"}, -1},
+        {"disc as a number", ciDisc, {.album = "Best Of [Disc 2]"}, {.album = "Best Of [Disc 10]"}, -1},
+        {"no disc is 0", ciDisc, {.album = "Best Of 2"}, {.album = "Best Of [CD 1]"}, -1},
         {"bit rate as text", ciBitRate, {.bitRate = "128"}, {.bitRate = "64"}, -1},
         {"album before the bracket",
          ciAlbum,
@@ -133,12 +139,12 @@ TEST_F(DataSourceTest, SortRules) {
 // (many small steps: runs sorted and merged over several passes).
 TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
     const Fields records[] = {
-        {.artist = "The Band", .title = "abcdefghijklmnopq", .album = "X", .duration = 3},
-        {.artist = "band", .title = "abcdefghijklmnop", .album = "x [1]", .duration = 1},
-        {.artist = "Band, the", .title = "ABCDEFGHIJKLMNOPQ", .album = "Y", .duration = 3},
-        {.artist = "Abba", .title = "abcdefgh", .album = "X", .duration = 2},
-        {.artist = "abba", .title = "abcdefghi", .album = "Y", .duration = 1},
-        {.artist = "The Band", .title = "abcdefghijklmnopr", .album = "x", .duration = 2},
+        {.artist = "The Band", .title = "abcdefghijklmnopq", .album = "X", .trackNo = "2/10", .duration = 3},
+        {.artist = "band", .title = "abcdefghijklmnop", .album = "x [1]", .trackNo = "10", .duration = 1},
+        {.artist = "Band, the", .title = "ABCDEFGHIJKLMNOPQ", .album = "Y", .trackNo = "5/10", .duration = 3},
+        {.artist = "Abba", .title = "abcdefgh", .album = "X", .trackNo = "1", .duration = 2},
+        {.artist = "abba", .title = "abcdefghi", .album = "Y", .trackNo = "x", .duration = 1},
+        {.artist = "The Band", .title = "abcdefghijklmnopr", .album = "x", .trackNo = "1/10", .duration = 2},
         {.artist = "Ärzte", .title = "äbcdefghijklmnopq", .album = "Ä", .duration = 5},
         {.artist = "ärzte", .title = "", .album = "", .duration = 0},
         {.artist = "", .title = "abcdefghijklmnop", .album = "X", .duration = 3},
@@ -156,6 +162,9 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
         {{ciArtist, Qt::DescendingOrder}, {ciDuration, Qt::AscendingOrder}, {ciTitle, Qt::AscendingOrder}},
         {{ciAlbum, Qt::AscendingOrder}, {ciArtist, Qt::AscendingOrder}},
         {{ciDuration, Qt::DescendingOrder}, {ciAlbum, Qt::DescendingOrder}},
+        {{ciTrackNo, Qt::AscendingOrder}},
+        {{ciArtist, Qt::AscendingOrder}},
+        {{ciArtist, Qt::DescendingOrder}},
     };
     for (const bool idle : {false, true}) {
         TzvDataSource source(&list_);
@@ -165,6 +174,49 @@ TEST_F(DataSourceTest, SortedRowsMatchAStableSortByCompare) {
             source.SetSortColumns(sorts[s]);
             EXPECT_EQ(ShownIndexes(source), OracleOrder(sorts[s]))
                 << "sort " << s << (idle ? " prepared" : "");
+        }
+    }
+}
+
+// A sort by artist (or album artist) lists each artist's albums in order and each album by disc
+// and track number ("5/10" is track 5), also when the artists go the other way; "#" sorts by the
+// number before the "/".
+TEST_F(DataSourceTest, ArtistSortsListAlbumsByDiscAndTrack) {
+    const Fields records[] = {
+        {.artist = "B", .title = "B best 2-1", .album = "Best [Disc 2]", .trackNo = "1/2"},
+        {.artist = "A", .title = "A x 10", .album = "X", .trackNo = "10/12"},
+        {.artist = "b", .title = "B best 1-2", .album = "best [Disc 1]", .trackNo = "2"},
+        {.artist = "A", .title = "A x 2", .album = "X", .trackNo = "2/12"},
+        {.artist = "B", .title = "B best 10-1", .album = "Best [Disc 10]", .trackNo = "1"},
+        {.artist = "A", .title = "A w 5", .album = "W", .trackNo = "5"},
+        {.artist = "B", .title = "B best 1-1", .album = "Best [Disc 1]", .trackNo = "01"},
+        {.artist = "A", .title = "A x 1", .album = "x", .trackNo = "1/12"},
+    };
+    for (const Fields& f : records)
+        Add(f);
+    list_.LoadWith([&] {
+        for (int i = 0; i < list_.Count(); ++i)
+            list_.Get(i)->SetAlbumArtist(list_.Get(i)->Artist());
+    });
+    const QStringList albumsOfA = {"A w 5", "A x 1", "A x 2", "A x 10"};
+    const QStringList albumsOfB = {"B best 1-1", "B best 1-2", "B best 2-1", "B best 10-1"};
+    const struct {
+        std::vector<TzvSortColumn> sort;
+        QStringList titles;
+    } cases[] = {
+        {{{ciArtist, Qt::AscendingOrder}}, albumsOfA + albumsOfB},
+        {{{ciArtist, Qt::DescendingOrder}}, albumsOfB + albumsOfA},
+        {{{ciAlbumArtist, Qt::AscendingOrder}}, albumsOfA + albumsOfB},
+        {{{ciTrackNo, Qt::AscendingOrder}},
+         {"B best 2-1", "B best 10-1", "B best 1-1", "A x 1", "B best 1-2", "A x 2", "A w 5", "A x 10"}},
+    };
+    for (const bool idle : {false, true}) {
+        TzvDataSource source(&list_);
+        QObject grid;
+        if (idle) PrepareInIdleTime(source, grid);
+        for (const auto& c : cases) {
+            source.SetSortColumns(c.sort);
+            EXPECT_EQ(Titles(source), c.titles) << (idle ? "prepared" : "made by the sort");
         }
     }
 }
@@ -327,9 +379,9 @@ TEST_F(DataSourceTest, VisibleRowsFollowFilterAndSortAndFeedThePools) {
     TzvDataSource source(&list_);
     EXPECT_EQ(Titles(source), (QStringList{"one", "two", "three", "four", "five"}));
 
-    // Artists sort by their shown name; equal keys keep the list order.
+    // Artists sort by their shown name, the records of one artist by album ("five" has none).
     source.SetSortColumns({{ciArtist, Qt::AscendingOrder}});
-    EXPECT_EQ(Titles(source), (QStringList{"four", "five", "two", "three", "one"}));
+    EXPECT_EQ(Titles(source), (QStringList{"five", "four", "two", "three", "one"}));
     source.sort(int(ciDuration) - 1, Qt::DescendingOrder); // model column of identifier 3
     EXPECT_EQ(Titles(source), (QStringList{"five", "four", "one", "two", "three"}));
 

@@ -1,5 +1,5 @@
-// The folder scan: which files join the list, a stop halfway, the path shortening of the
-// progress display, and "ZevoTool scan" run as the program itself.
+// The folder scan: which files join the list, a stop halfway, what it skips and says so, the
+// path shortening of the progress display, and "ZevoTool scan" run as the program itself.
 
 #include "LibraryTestSupport.h"
 #include "MaintenanceTestSupport.h"
@@ -8,15 +8,19 @@
 #include "core/Util_zv.h"
 #include "library/FileLookout_zv.h"
 #include "library/PublicDM.h"
+#include "library/TrackTags_zv.h"
 #include "library/Tracklist_zv.h"
 #include "tags/TagFixtures.h"
-#include "library/TrackTags_zv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -124,6 +128,77 @@ TEST_F(FileLookoutTest, AStopHalfwayKeepsWhatWasFound) {
     EXPECT_EQ(TzvFileLookout::Instance().SearchFolder(list_, music_), 80 - count);
 }
 
+/// An entry whose name is not valid UTF-8 ("caf\xe9" + suffix) in folder, for the life of the
+/// object (the test's folder cannot remove it by its decoded name): a file of 6000 bytes, or a
+/// folder holding one.
+class Latin1Named {
+public:
+    Latin1Named(const QString& folder, const char* suffix, bool isFolder)
+        : path_(QFile::encodeName(folder) + "/caf\xe9" + suffix), isFolder_(isFolder) {
+        if (isFolder) {
+            EXPECT_EQ(::mkdir(path_.constData(), 0755), 0);
+        }
+        const int fd = ::open(File().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 6000), 0);
+        ::close(fd);
+    }
+    ~Latin1Named() {
+        ::unlink(File().constData());
+        if (isFolder_) ::rmdir(path_.constData());
+    }
+
+private:
+    QByteArray File() const { return isFolder_ ? path_ + "/inside.mp3" : path_; }
+    QByteArray path_;
+    bool isFolder_;
+};
+
+// A file that cannot be read within the bound (4 GB of nothing named .mp3, sparse: it costs no
+// disk) is skipped and named, as are names that are not valid UTF-8; the good file joins. A stop
+// while such a file is read ends the scan at once.
+TEST_F(FileLookoutTest, SkipsWhatCannotBeReadAndSaysWhy) {
+    File(QStringLiteral("good.mp3"), 6000);
+    QFile big(music_ + QStringLiteral("nothing.mp3"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(4) << 30));
+    big.close();
+    const Latin1Named badFile(music_, ".mp3", false);
+    const Latin1Named badFolder(music_, "", true);
+    TzvFileLookout& lookout = TzvFileLookout::Instance();
+    lookout.SetReadBoundMs(2000);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(lookout.SearchFolder(list_, music_), 1);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("good.mp3")});
+    const TzvScanSkips& skips = lookout.LastScanSkips();
+    EXPECT_EQ(skips.Count, 3);
+    const QString summary = skips.Summary();
+    const QString bad = QStringLiteral("caf") + QChar::ReplacementCharacter;
+    for (const QString& part : {QStringLiteral("Skipped 3: "),
+                                music_ + QStringLiteral("nothing.mp3 (reading it took longer than 2 s)"),
+                                music_ + bad + QStringLiteral(".mp3 (the name is not valid UTF-8)"),
+                                music_ + bad + QStringLiteral(" (the name is not valid UTF-8)")})
+        EXPECT_TRUE(summary.contains(part)) << summary.toStdString() << "\nlacks " << part.toStdString();
+    EXPECT_TRUE(LogText().contains(summary));
+
+    // Stopped while such a file is read (here after the folder was walked): the scan ends well
+    // before the bound would.
+    const QString alone = music_ + QStringLiteral("alone/");
+    ASSERT_TRUE(QDir().mkpath(alone));
+    ASSERT_TRUE(QFile::rename(big.fileName(), alone + QStringLiteral("nothing.mp3")));
+    lookout.SetReadBoundMs(60000);
+    StoppingProgress stop(1);
+    clock.restart();
+    EXPECT_EQ(lookout.SearchFolder(list_, alone, &stop), 0);
+    EXPECT_TRUE(lookout.LastScanCancelled());
+    EXPECT_LT(clock.elapsed(), 15000);
+    lookout.SetReadBoundMs(20000);
+    EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(u'\n').toStdString();
+}
+
 TEST_F(FileLookoutTest, FolderLinksDoNotMakeTheScanLoop) {
     File(QStringLiteral("x/a.mp3"), 6000);
     ASSERT_TRUE(QFile::link(music_, music_ + QStringLiteral("x/loop")));
@@ -164,9 +239,17 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun Tool(const QStringList& args) {
+/// Runs ZevoTool; withoutOverride runs it without the right to read what its modes forbid, which
+/// root otherwise has (so that an unreadable folder is one also for root).
+ToolRun Tool(const QStringList& args, bool withoutOverride = false) {
     QProcess process;
-    process.start(QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool"), args);
+    const QString tool = QStringLiteral(ZEVO_BINARY_DIR "/src/tool/ZevoTool");
+    if (withoutOverride && ::geteuid() == 0)
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), tool} +
+                          args);
+    else
+        process.start(tool, args);
     EXPECT_TRUE(process.waitForStarted());
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -208,6 +291,29 @@ TEST_F(FileLookoutTest, ToolScanRefusesZevosLibraryWhileZevoRuns) {
     // Scanning again adds nothing and keeps the list.
     EXPECT_TRUE(Tool({QStringLiteral("scan"), music_}).out.startsWith(QStringLiteral("Added 0 files")));
     EXPECT_EQ(StoredCount(library), 2);
+}
+
+// The tool prints what the scan skipped and why: a folder it may not read, a name that is not
+// valid UTF-8.
+TEST_F(FileLookoutTest, ToolScanNamesWhatItSkipped) {
+    File(QStringLiteral("good.mp3"), 6000);
+    File(QStringLiteral("locked/hidden.mp3"), 6000);
+    const Latin1Named badFile(music_, ".mp3", false);
+    ASSERT_TRUE(QFile::setPermissions(music_ + QStringLiteral("locked"), {}));
+    const QString list = home_.Path() + QStringLiteral("/scanned.zvd");
+    const ToolRun run = Tool({QStringLiteral("scan"), music_, QStringLiteral("--list"), list}, true);
+    QFile::setPermissions(music_ + QStringLiteral("locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Added 1 files in "))) << run.out.toStdString();
+    const QString skipped = run.out.section(u'\n', 1, 1);
+    EXPECT_TRUE(skipped.startsWith(QStringLiteral("Skipped 2: "))) << run.out.toStdString();
+    EXPECT_TRUE(
+        skipped.contains(music_ + QStringLiteral("locked/ (the folder cannot be read: Permission denied)")))
+        << skipped.toStdString();
+    EXPECT_TRUE(skipped.contains(QStringLiteral("caf") + QChar::ReplacementCharacter +
+                                 QStringLiteral(".mp3 (the name is not valid UTF-8)")))
+        << skipped.toStdString();
 }
 
 } // namespace

@@ -72,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  true,
                  {"X", "Various", "Hits - CD 2", "Y", "3"},
-                 "/Various/Hits/CD 2/3 - X - Y.mp3"},
+                 "/Various/Hits/CD 2/03 - X - Y.mp3"},
         NameCase{
             "SmartWithoutAlbumNoTrackNumber", 5, true, {"X", "Various", "", "Y", "3"}, "/Various/X - Y.mp3"},
         NameCase{"SlashInTitle", 0, true, {"X", "", "", "A/B"}, "/X - A_B.mp3"},
         NameCase{"SlashInArtistStaysOneFolder", 1, false, {"AC/DC"}, "/AC_DC/AC_DC - Y.mp3"},
-        NameCase{"TrackNumberNotWhole", 0, false, {"X", "", "", "Y", "3/12"}, "/X - Y.mp3"},
+        NameCase{"TrackNumberOfTotal", 0, false, {"X", "", "", "Y", "3/12"}, "/03 - X - Y.mp3"},
+        NameCase{"TrackNumberNotANumber", 0, false, {"X", "", "", "Y", "A1"}, "/X - Y.mp3"},
+        NameCase{"TrackNumberLong", 0, false, {"X", "", "", "Y", " 112/120"}, "/112 - X - Y.mp3"},
         NameCase{"DotsNeverClimb", 1, false, {".."}, "/._/.. - Y.mp3"},
         NameCase{"UnknownsWhenNotSmart", 7, false, {"X"}, "/Unknown Genre/X/Unknown Album/X - Y.mp3"},
         NameCase{"ArtistDashUnknownAlbum", 3, false, {"X"}, "/X - Unknown Album/X - Y.mp3"},
-        NameCase{"AlbumDashArtist", 4, true, {"X", "", "Best", "Y", "1"}, "/Best - X/1 - X - Y.mp3"},
+        NameCase{"AlbumDashArtist", 4, true, {"X", "", "Best", "Y", "1"}, "/Best - X/01 - X - Y.mp3"},
         NameCase{"AlbumOnly", 2, false, {"X", "", "", "Y", "01"}, "/Unknown Album/01 - X - Y.mp3"},
         NameCase{"GenreArtistDashAlbumIgnoresAlbumArtist",
                  6,
@@ -131,7 +133,7 @@ TEST_F(OrganizerFiles, MovesFilesBringsThePictureAndRemovesEmptiedFolders) {
 
     EXPECT_TRUE(OrganizeList(list_, settings_, {}).isEmpty());
 
-    const QString moved = root_ + QStringLiteral("/X/Best/1 - X - Y.mp3");
+    const QString moved = root_ + QStringLiteral("/X/Best/01 - X - Y.mp3");
     EXPECT_EQ(t->FileName(), moved);
     EXPECT_EQ(Read(moved), "audio-a");
     EXPECT_EQ(Read(root_ + QStringLiteral("/X/Best/folder.jpg")), "jpeg");

@@ -114,9 +114,13 @@ TEST_F(MainFormTest, StatusBarFollowsTheActiveList) {
         int state;
         QColor light;
         const char* text;
-    } states[] = {{1, Qt::yellow, "Saving tags"},        {4, Qt::red, "Unsaved tags"},
-                  {2, Qt::blue, "Unsaved tags"},         {3, Qt::green, "All saved"},
-                  {6, QColor(128, 0, 128), "All saved"}, {0, QColor(), "All saved"}};
+    } states[] = {{1, Qt::yellow, "Saving tags"},
+                  {4, Qt::red, "Unsaved tags"},
+                  {2, Qt::blue, "Unsaved tags"},
+                  {3, Qt::green, "All saved"},
+                  {5, QColor(0, 128, 128), "Unsaved changes"},
+                  {6, QColor(128, 0, 128), "Unsaved changes"},
+                  {0, QColor(), "Unsaved changes"}};
     for (const auto& s : states) {
         Post(form, ZM_SAVESTATE, WPARAM(s.state));
         EXPECT_EQ(bar->StateLight()->Color(), s.light) << s.state;

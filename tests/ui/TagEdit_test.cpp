@@ -427,6 +427,16 @@ TEST(OrganizeForm, ShowsTheExampleAndStoresTheSettings) {
     form.show();
     form.SetDefaults();
     EXPECT_EQ(form.ExampleText(), QStringLiteral("Artist/Album/01 - Artist - Title"));
+    // Folder paths read the way this system writes them.
+    QStringList texts;
+    for (const QComboBox* box : form.findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        texts << label->text();
+    const QStringList backslashed = texts.filter(QStringLiteral("\\"));
+    EXPECT_TRUE(backslashed.isEmpty()) << backslashed.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Artist/Album (recom.)")));
     Child<QComboBox>(&form, "cbxDirPart")->setCurrentIndex(0);
     Child<QComboBox>(&form, "cbxFilePart2")->setCurrentIndex(0);
     EXPECT_EQ(Child<QLabel>(&form, "lblExample")->text(), QStringLiteral("/01 - Title"));

@@ -1,5 +1,6 @@
 #include "engine/audio/FfmpegSource_zv.h"
 
+#include "core/ReadBound_zv.h"
 #include "engine/audio/AudioError_zv.h"
 #include "engine/audio/AudioLib_zv.h"
 #include "engine/audio/ffmpeg/Error.h"
@@ -28,6 +29,10 @@ int64_t NowMs() {
 // Opening and probing a local file never takes this long; a file that does is treated as
 // undecodable rather than freezing its loader.
 constexpr int64_t kOpenTimeoutMs = 20000;
+// Bytes of a local file read to open and probe it. The header (even with a large picture in its
+// tag) and the probe take far less; a file of nothing would make FFmpeg resynchronise through all
+// of it, keeping what it read in memory.
+constexpr int64_t kMaxProbeBytes = int64_t(64) << 20;
 // Bytes of a live stream looked at to tell its format.
 constexpr unsigned kStreamProbeBytes = 64 * 1024;
 // Consecutive packets the decoder may refuse before the rest of the file counts as garbage.
@@ -52,6 +57,7 @@ const char* FfmpegSource::AllowedFormats() {
 int FfmpegSource::InterruptCallback(void* opaque) {
     auto* self = static_cast<FfmpegSource*>(opaque);
     if (self->Interrupted()) return 1;
+    if (self->probing_ && self->probing_->pb && self->probing_->pb->bytes_read > kMaxProbeBytes) return 1;
     return self->openDeadlineMs_ != 0 && NowMs() > self->openDeadlineMs_ ? 1 : 0;
 }
 
@@ -122,7 +128,9 @@ void FfmpegSource::MarkLive() {
 }
 
 bool FfmpegSource::Interrupted() const noexcept {
-    return interrupted_ || (cancel_ && cancel_->load());
+    // A reader bounded in time (the folder scan reading a file for its length) gives up once
+    // the bound runs out: a file of nothing makes FFmpeg resynchronise through all of it.
+    return interrupted_ || (cancel_ && cancel_->load()) || TzvReadBound::Exceeded();
 }
 
 FfmpegSource::~FfmpegSource() {
@@ -158,10 +166,12 @@ void FfmpegSource::OpenInput(const QByteArray& url, const char* protocols, AVIOC
     av_dict_set(&options, "format_whitelist", AllowedFormats(), 0);
     if (*protocols) av_dict_set(&options, "protocol_whitelist", protocols, 0);
     openDeadlineMs_ = NowMs() + timeoutMs;
+    if (std::strcmp(protocols, "file") == 0) probing_ = context;
     int result = avformat_open_input(&context, url.constData(), format, &options);
     av_dict_free(&options);
     if (result < 0) {
         openDeadlineMs_ = 0;
+        probing_ = nullptr;
         // Over the network anything but undecodable data means the address could not be read.
         const bool network = !io && std::strcmp(protocols, "file") != 0;
         const bool unreadable = result == AVERROR(ENOENT) || result == AVERROR(EACCES) ||
@@ -173,6 +183,7 @@ void FfmpegSource::OpenInput(const QByteArray& url, const char* protocols, AVIOC
     // Failure here is not final: some files lack the information but still decode.
     avformat_find_stream_info(context, nullptr);
     openDeadlineMs_ = 0;
+    probing_ = nullptr;
     if (Interrupted()) throw EAudioError(kErrorFileFormat, QStringLiteral("interrupted"));
 
     streamIndex_ = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -104,7 +104,9 @@ private:
     // While the constructor runs: the flag of the constructing thread's cancel scope, if any.
     const std::atomic<bool>* cancel_ = nullptr;
     int64_t openDeadlineMs_ = 0; // while opening: give up after this monotonic time
-    int64_t inputDecoded_ = 0;   // see InputBytesDecoded
+    // While a local file is opened and probed: the context, whose bytes read are bounded.
+    AVFormatContext* probing_ = nullptr;
+    int64_t inputDecoded_ = 0; // see InputBytesDecoded
 };
 
 } // namespace zv::audio

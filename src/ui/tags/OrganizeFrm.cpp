@@ -96,8 +96,8 @@ void TzvOrganizeForm::BuildUi() {
     cbxDirPart_ = Combo(this, "cbxDirPart", QStringLiteral("Folders"),
                         {QStringLiteral("None"), QStringLiteral("Artist"), QStringLiteral("Album"),
                          QStringLiteral("Artist - Album"), QStringLiteral("Album - Artist"),
-                         QStringLiteral("Artist\\Album (recom.)"), QStringLiteral("Genre\\Artist - Album"),
-                         QStringLiteral("Genre\\Artist\\Album")});
+                         QStringLiteral("Artist/Album (recom.)"), QStringLiteral("Genre/Artist - Album"),
+                         QStringLiteral("Genre/Artist/Album")});
     addRow(QStringLiteral("Folders:"), cbxDirPart_);
     auto* parts = new QHBoxLayout;
     cbxFilePart1_ = Combo(this, "cbxFilePart1", QStringLiteral("File name part 1"),
