@@ -53,6 +53,9 @@ protected:
     WavData PlayFiles(const QString& pathA, const QString& pathB, double tail,
                       const std::function<void()>& during = {}) {
         TzvTrackList& queue = LoadedList(QStringLiteral("Queue"));
+        // The library saves the Queue soon after it changes: what an earlier run of this
+        // fixture left there comes back with the stored lists.
+        queue.Clear();
         queue.AddNew()->SetFileName(pathA);
         queue.AddNew()->SetFileName(pathB);
         MessageRecorder recorder;
