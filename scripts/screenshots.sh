@@ -21,7 +21,17 @@ dbus-run-session -- tests/ui/ui_tests --gtest_filter='CDDBMultipleMatches*:Encod
 # The tag editor with three tracks, the filename-to-tag wizard, the organizer, the scan progress.
 dbus-run-session -- tests/ui/ui_tags_tests \
     --gtest_filter='TagEditTest.ManyRecords*:TagEditTest.WizardPreviews*:OrganizeForm.*:AddFolderTest.Scans*' >/dev/null
-# The real program under Xvfb: the main window with each skin, each gadget, at 200 %.
+# At 200 %: the ripper/converter and the tag editor, taken again into a folder of their own and
+# saved with the suffix "-200".
+big="$sandbox/shots-200"
+mkdir -p "$big"
+ZEVO_SCREENSHOTS="$big" QT_SCALE_FACTOR=2 dbus-run-session -- tests/ui/ui_cd_encoder_tests \
+    --gtest_filter='EncoderFormTest.AutoStart*' >/dev/null
+ZEVO_SCREENSHOTS="$big" QT_SCALE_FACTOR=2 dbus-run-session -- tests/ui/ui_tags_tests \
+    --gtest_filter='TagEditTest.ManyRecords*' >/dev/null
+for name in encoder tageditor-three-tracks; do cp "$big/$name.png" "$out/$name-200.png"; done
+# The real program under Xvfb: the main window with each skin, each gadget, the Queue and History
+# lists, the "Radio station" dialog, most of them at 200 % too.
 cd "$root"
 "$root/scripts/screenshots-main.sh" "$root/build"
 echo "Screenshots in $out"
