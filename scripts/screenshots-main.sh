@@ -73,7 +73,8 @@ wid=""
 scale=1
 X=0 Y=0 WIDTH=0 HEIGHT=0
 
-# start SCALE SKIN GADGET [MAINPANEL]: Zevo with these settings, its window active, a file playing.
+# start SCALE SKIN GADGET [MAINPANEL [RANDOM]]: Zevo with these settings, its window active, a
+# file playing.
 start() {
   scale="$1"
   rm -rf "$work/data" "$work/out.wav"
@@ -87,6 +88,8 @@ DefaultEnterAction=dacQueue
 [MainForm]
 SettingForm=$3
 MainPanelForm=${4:-mpfDatabase}
+[NewFileProvider]
+RandomPlay=${5:-true}
 CONF
   QT_SCALE_FACTOR="$scale" "$build/src/app/Zevo" >"$work/zevo.log" 2>&1 &
   pid=$!
@@ -134,14 +137,15 @@ shot() {
   stop
 }
 
-# lists SUFFIX SCALE: the library, then the Queue (the whole library queued with Ctrl+A and
-# Enter), then the History after two more tracks (Ctrl+N twice).
+# lists SUFFIX SCALE: the library, then the Queue (the two tracks below the playing one, queued
+# with Enter), then the History after those two have played (Ctrl+N twice).
 lists() {
-  start "$2" Black sfNone
+  # In list order, so the pictures are the same at every run.
+  start "$2" Black sfNone mpfDatabase false
   save "$wid" "main$1"
   # The library's grid (the middle of the left side) takes the keys.
   click 360 300
-  xdotool key ctrl+a Return
+  xdotool key Home Down shift+End Return
   sleep 0.5
   save "$wid" "queue$1"
   for _ in 1 2; do
