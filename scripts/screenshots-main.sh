@@ -4,8 +4,8 @@
 # home, plays a file (Ctrl+P) and saves the windows as PNG into docs/screenshots/: each skin, each
 # gadget panel, the Queue and History lists, the "Radio station" dialog; most also at 200 %.
 # A gadget that this build does not offer shows no panel (its picture equals the plain one).
-# Usage: scripts/screenshots-main.sh [BUILD_DIR] (scripts/screenshots.sh runs it)
-# (needs xvfb-run, openbox, xdotool, imagemagick, ffmpeg)
+# Usage: scripts/screenshots-main.sh [BUILD_DIR] (scripts/screenshots.sh runs it on its X server)
+# (needs xvfb-run, openbox, xdotool, xprop, imagemagick, ffmpeg)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
