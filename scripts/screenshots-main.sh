@@ -19,20 +19,14 @@ fi
 
 work="$(mktemp -d /tmp/zevo-shots.XXXXXX)"
 wm=""
-trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+# At the end (also on a failure) Zevo, if it still runs, and the window manager go.
+trap 'for p in ${pid:-} $wm; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config/Zevo" "$work/data" "$work/run" "$work/music"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 export ZEVO_OUTPUT_DEVICE="WAV file output" ZEVO_WAV_OUTPUT="$work/out.wav"
 
-# The window manager; it is up once it names itself on the root window.
-openbox >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
 
 i=0
 for t in "Morning Tone:Test Band:220" "Evening Tone:Test Band:330" "Night Tone:Other Band:440"; do
@@ -66,7 +60,21 @@ wait_until() {
   done
   return 1
 }
-wav_grows() { [ "$(stat -c %s "$work/out.wav" 2>/dev/null || echo 0)" -gt "$1" ]; }
+# The window manager, started again should it have gone; it is up once it names itself on the
+# root window.
+window_manager() {
+  if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+    openbox >>"$work/openbox.log" 2>&1 &
+    wm=$!
+  fi
+  wait_until wm_up ||
+    { echo "openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+}
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# framed WINDOW: the window manager has put its frame around WINDOW.
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; }
+wav_size() { stat -c %s "$work/out.wav" 2>/dev/null || echo 0; }
+wav_grows() { [ "$(wav_size)" -gt "$1" ]; }
 
 pid=""
 wid=""
@@ -91,10 +99,12 @@ MainPanelForm=${4:-mpfDatabase}
 [NewFileProvider]
 RandomPlay=${5:-true}
 CONF
+  window_manager
   QT_SCALE_FACTOR="$scale" "$build/src/app/Zevo" >"$work/zevo.log" 2>&1 &
   pid=$!
   wid="$(window_named "Zevo - Enjoy Music!")"
   [ -n "$wid" ] || { echo "Zevo did not show its window" >&2; cat "$work/zevo.log" >&2; exit 1; }
+  wait_until framed "$wid" || echo "Zevo's window has no frame" >&2
   xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid" 2>/dev/null || true
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   xdotool key ctrl+p
@@ -150,7 +160,7 @@ lists() {
   save "$wid" "queue$1"
   for _ in 1 2; do
     local size
-    size="$(stat -c %s "$work/out.wav")"
+    size="$(wav_size)"
     xdotool key ctrl+n
     wait_until wav_grows $((size + 200000)) || true
   done
@@ -169,6 +179,7 @@ radio() {
   local dialog
   dialog="$(window_named "Radio station")"
   [ -n "$dialog" ] || { echo "The Radio station dialog did not show" >&2; exit 1; }
+  wait_until framed "$dialog" || echo "The Radio station dialog has no frame" >&2
   xdotool type --delay 20 "Test Radio"
   xdotool key Tab
   xdotool type --delay 20 "http://radio.example.org:8000/stream"
