@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -97,7 +98,7 @@ void TzvPlayerControlsForm::BuildLayout() {
     headerRow->addWidget(close);
     outer->addWidget(header);
 
-    auto* body = new QWidget(this);
+    auto* body = new QWidget;
     auto* grid = new QVBoxLayout(body);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setSpacing(4);
@@ -177,7 +178,16 @@ void TzvPlayerControlsForm::BuildLayout() {
     grid->addWidget(
         BoxCaption(QStringLiteral("This disables the CrossFader and IntroScan"), chbBackwards_, body));
     grid->addStretch();
-    outer->addWidget(body, 1);
+    // Where the right panel is too low for the sections they scroll, rather than being squeezed
+    // over each other; across, they take the panel's width as they did without scrolling.
+    body->setMinimumWidth(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbPlayerControls"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
 }
 
 void TzvPlayerControlsForm::ReadValues() {

@@ -352,6 +352,27 @@ TEST_F(GadgetTest, RandomSettingsFitTheNarrowRightPanel) {
     EXPECT_GE(mode->width(), mode->fontMetrics().horizontalAdvance(QStringLiteral("Normal random mode")));
 }
 
+TEST_F(GadgetTest, CrossFaderSlidersFitTheNarrowRightPanel) {
+    // At the right panel's narrowest width every slider shows whole, its scale beside it (a panel
+    // inside a window gets the room it is given, not what its layout asks for).
+    QWidget window;
+    window.resize(275, 330);
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(window.rect());
+    TzvCrossFaderForm* form = TzvBaseForm::CreateEmbedded<TzvCrossFaderForm>(panel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(form->minimumSizeHint().width(), panel->width());
+    for (const char* name : {"slFadeIn", "slFadeOut", "slOverlap", "slLevel", "slPeriod"}) {
+        auto* slider = Child<TzvScaleSlider>(form, name);
+        const QRect place(slider->mapTo(form, QPoint()), slider->size());
+        EXPECT_GE(place.left(), 0) << name;
+        EXPECT_LE(place.right(), form->width() - 1) << name;
+        EXPECT_GE(slider->width(), slider->minimumSizeHint().width()) << name;
+    }
+}
+
 TEST_F(GadgetTest, HeaderClosesThroughItsOwnCommandAndJumpsToTheOthers) {
     auto& commands = TzvCommandsDataModule::Instance();
     TzvCrossFaderForm form;

@@ -22,9 +22,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -278,4 +280,37 @@ TEST_F(PlayerFormTest, PlayerControlsReadWithoutWritingAndWriteEachChange) {
     EXPECT_EQ(TzvIntroScan::Instance().StartPos(), 90);
     EXPECT_EQ(TzvIntroScan::Instance().Duration(), 20);
     delete controls;
+}
+
+TEST_F(PlayerFormTest, PlayerControlsKeepTheirLinesApartOnALowPanel) {
+    // The right panel's narrowest width; a low window leaves the gadget less height than it asks
+    // (a panel inside a window gets the room it is given, not what its layout asks for).
+    QWidget window;
+    window.resize(275, 200);
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(window.rect());
+    auto* controls = TzvBaseForm::CreateEmbedded<TzvPlayerControlsForm>(panel);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QList<QWidget*> lines;
+    for (QWidget* child : controls->findChildren<QWidget*>())
+        if (child->isVisibleTo(controls) && (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child)))
+            lines << child;
+    ASSERT_GE(lines.size(), 8);
+    const auto place = [&](QWidget* w) { return QRect(w->mapTo(controls, QPoint()), w->size()); };
+    for (QWidget* line : lines) {
+        const std::string name = line->metaObject()->className() + std::string(" ") +
+                                 line->property("text").toString().toStdString();
+        // As high as its text needs, and clear of every other line: lines that do not fit scroll.
+        EXPECT_GE(line->height(), line->hasHeightForWidth() ? line->heightForWidth(line->width())
+                                                            : line->minimumSizeHint().height())
+            << name;
+        for (QWidget* other : lines) {
+            if (other != line && !other->isAncestorOf(line) && !line->isAncestorOf(other)) {
+                EXPECT_FALSE(place(line).intersects(place(other)))
+                    << name << " and " << other->property("text").toString().toStdString();
+            }
+        }
+    }
 }

@@ -127,8 +127,9 @@ TzvCrossFaderForm::TzvCrossFaderForm(QWidget* parent)
         UpdatePreview();
     });
 
+    // Narrow gaps: the five sliders fit the right panel at its smallest width.
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     for (int i = 0; i < SliderCount; ++i) {
         const SliderInfo& info = kSliders[i];
