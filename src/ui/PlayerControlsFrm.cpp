@@ -181,13 +181,7 @@ void TzvPlayerControlsForm::BuildLayout() {
     // Where the right panel is too low for the sections they scroll, rather than being squeezed
     // over each other; across, they take the panel's width as they did without scrolling.
     body->setMinimumWidth(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sbPlayerControls"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(MakeVerticalScroller(body, QStringLiteral("sbPlayerControls"), this), 1);
 }
 
 void TzvPlayerControlsForm::ReadValues() {

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollArea;
+
 class TzvCanvas : public QObject {
     Q_OBJECT
 public:
@@ -80,3 +82,7 @@ protected:
 private:
     bool autoSize_ = true;
 };
+
+/// A frameless area that scrolls content up and down where its panel is too low for it, rather
+/// than pressing its lines over each other; across, content takes the area's width.
+QScrollArea* MakeVerticalScroller(QWidget* content, const QString& objectName, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "engine/NewFileProvider_zv.h"
 #include "ui/Commands_zv.h"
+#include "ui/controls/Controls_zv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -131,13 +132,7 @@ TzvRandomSettingsForm::TzvRandomSettingsForm(QWidget* parent)
     groups->addWidget(library);
     groups->addWidget(queue);
     groups->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("sbRandomSettings"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    Body()->addWidget(scroll, 1);
+    Body()->addWidget(MakeVerticalScroller(content, QStringLiteral("sbRandomSettings"), this), 1);
 
     Fill();
 }
