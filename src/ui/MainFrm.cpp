@@ -476,8 +476,10 @@ void TzvMainForm::SetGadget(GadgetKind kind) {
     gadgetHost_->setVisible(gadget_ != nullptr);
     if (gadget_) {
         // The gadget's own close button frees it: forget it then.
-        connect(gadget_, &QObject::destroyed, this, [this, form = gadget_.data()] {
-            if (gadget_.data() != form) return;
+        // By then the gadget is only a QWidget: the generation, not the pointer, tells whether
+        // it is still the one shown.
+        connect(gadget_, &QObject::destroyed, this, [this, generation = ++gadgetGeneration_] {
+            if (generation != gadgetGeneration_) return;
             gadget_ = nullptr;
             SetGadget(TzvMainFormSettings::sfNone);
         });

@@ -122,6 +122,7 @@ private:
     QPointer<TzvBaseForm> player_;
     QPointer<TzvBaseForm> tagEditor_;
     QPointer<TzvBaseForm> gadget_;
+    int gadgetGeneration_ = 0; // counts the gadgets made, so a freed one is told from its successor
     QPointer<QWidget> encoderWindow_;
     TzvStatusBar* statusBar_ = nullptr;
     /// The last free text of panel 2 (ZM_STATUSTEXT), shown again when a hint ends.

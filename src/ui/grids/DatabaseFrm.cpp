@@ -205,6 +205,8 @@ TzvDataBaseForm::TzvDataBaseForm(QWidget* parent)
 }
 
 TzvDataBaseForm::~TzvDataBaseForm() {
+    // The grid outlives this part of the form and still reports while it is taken down.
+    if (Grid()) disconnect(Grid(), nullptr, this, nullptr);
     TzvDataBaseFormSettings* s = DBSettings();
     if (filterArea_->isVisible() && horizontal_->sizes().front() > 0)
         s->SplitQuickFilter = horizontal_->sizes().front();
